@@ -1,0 +1,73 @@
+// The launcher's two sequences: startup computes the process-wide values
+// once, in a fixed order; the main sequence builds the target's environment
+// and lets the argument vector choose where, env or exec mode.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "env/env_map.h"
+#include "env/string_arena.h"
+#include "launcher/launch_manifest.h"
+#include "paths/path_text.h"
+
+namespace vostc {
+
+// What the operating system hands the process.
+struct ProcessInput {
+  std::vector<std::string_view> args;  // argument 0 included
+  const char* const* environ = nullptr;
+  const char* path_var = nullptr;  // PATH as the process started with it
+  bool secure = false;             // set-user-ID or set-group-ID execution
+};
+
+// The process-wide values, each computed once, in this order.
+struct Startup {
+  HostKind host;
+  std::string startCwd;
+  EnvMap envMap;
+  std::string curExecutable;
+};
+
+// Finds exePath, then the host kind, the working directory, the environment
+// map and the link-resolved executable path. Any failure here is fatal in
+// every mode.
+Startup run_startup(const ProcessInput& input);
+
+enum class Mode { Where, Env, Exec };
+
+// "----where" or "----env" as the sole argument, byte for byte; anything
+// else is exec mode.
+Mode select_mode(const std::vector<std::string_view>& args,
+                 const LaunchManifest& manifest);
+
+// The outcome of the main sequence: lines to print, or what to execute.
+// Every string view points at NUL-terminated storage.
+struct Plan {
+  Mode mode;
+  std::string target;                  // where and exec modes
+  std::vector<std::string_view> envList;
+  std::vector<std::string_view> argv;  // exec mode: argument 0 is `target`
+};
+
+// Expands the settings and applies the fallback in every mode, then picks
+// the mode. In exec mode it replaces argument 0 (Invalid_argument "index out
+// of bounds" for an empty vector) and refuses strings the system cannot
+// take: a NUL in the target gives Unix_error(ENOENT, "execve", target), one
+// in an argument or environment entry Unix_error(EINVAL, "execve", it).
+Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
+                       std::vector<std::string_view> args, StringArena& arena);
+
+// Prints the plan's lines (where and env modes) to `fd`, one write per line.
+void print_plan(const Plan& plan, int fd);
+
+// Replaces the process with the plan's target; throws
+// Unix_error(code, "execve", target) when execve returns.
+[[noreturn]] void exec_plan(const Plan& plan);
+
+// The whole run of one process: exits with status 0 after where and env
+// modes, becomes the target in exec mode, and throws every failure.
+[[noreturn]] void run(int argc, char** argv, char** environ);
+
+}  // namespace vostc

@@ -1,0 +1,25 @@
+// Linux keeps the running executable's path as the link /proc/self/exe.
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "paths/self_location.h"
+
+namespace vostc {
+
+bool platform_exe_path(std::string& path, int& error) {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+  if (n < 0) {
+    error = errno;
+    return false;
+  }
+  if (static_cast<std::size_t>(n) == sizeof buf) {
+    error = ENAMETOOLONG;
+    return false;
+  }
+  path.assign(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+}  // namespace vostc

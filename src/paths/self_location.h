@@ -1,0 +1,49 @@
+// Where the launcher really is: the working directory, the running
+// executable's path and the link-following resolution of that path.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "paths/path_text.h"
+
+namespace vostc {
+
+// The working directory, read once into 4096 bytes. Throws Sys_error with
+// the strerror text when it cannot be read (removed, unreadable, too long).
+std::string read_start_cwd();
+
+// True when `p` names a symbolic link; any lstat failure counts as false.
+bool is_symlink(const std::string& p);
+
+// The target of the link `p`, cut to its first 1023 bytes. Throws
+// Unix_error(code, "readlink", p) when it cannot be read.
+std::string read_link(const std::string& p);
+
+// How many links one resolution may follow before it is taken for a loop.
+inline constexpr int kMaxLinksFollowed = 40;
+
+// `p` made absolute against `cwd`, with every symbolic link along it
+// followed: the last component first, then each directory above it. Relative
+// inputs and link targets are normalised before they are followed; absolute
+// ones are taken as written. Past kMaxLinksFollowed links it throws
+// Unix_error(ELOOP, "readlink", <the link it would have read>).
+std::string resolve_path(std::string_view p, std::string_view cwd, HostKind h);
+
+// The platform's record of the running executable's path, or false when it
+// keeps none; `error` then holds why.
+bool platform_exe_path(std::string& path, int& error);
+
+// Argument 0 searched along `path_var` (the PATH the process started with,
+// null when unset): used as it is when it holds a slash, else the first
+// `dir/arg0` that stat() finds to be a regular file, else as it is.
+std::string search_path_for(std::string_view arg0, const char* path_var);
+
+// exePath: the platform's record, or argument 0 searched along PATH. A
+// process with set-user-ID or set-group-ID privileges must not let its
+// caller's argument 0 choose the program it runs, so there the record is
+// the only source and its absence is fatal.
+std::string discover_exe_path(std::string_view arg0, const char* path_var,
+                              bool secure);
+
+}  // namespace vostc
