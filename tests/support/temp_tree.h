@@ -1,0 +1,37 @@
+// Temporary directory trees for tests, with the launcher and a probe
+// program laid out the way an installer would.
+#pragma once
+
+#include <string>
+
+namespace vostc::testing {
+
+// A fresh directory under /tmp, removed with everything in it (permissions
+// restored first) when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+
+ private:
+  std::string path_;
+};
+
+inline constexpr const char* kTargetRel = "3/i/vost-ecbbc26e/bin/vostc.exe";
+
+// Copies `from` to `to` (creating the parent directories) with mode 0755.
+void copy_executable(const std::string& from, const std::string& to);
+
+// Lays out root/bin/vostc (the built launcher) and, when `with_target`,
+// root/3/i/vost-ecbbc26e/bin/vostc.exe (the probe). Returns the launcher's
+// path.
+std::string install_tree(const std::string& root, bool with_target = true);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes, int mode = 0644);
+
+}  // namespace vostc::testing
