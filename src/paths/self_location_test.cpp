@@ -78,7 +78,8 @@ TEST(ReadLink, KeepsAtMost1023BytesOfTheTarget) {
   TempDir tmp;
   for (std::size_t length : {1023u, 1024u, 2000u}) {
     SCOPED_TRACE(length);
-    std::string target = "/" + std::string(length - 1, 'a');
+    std::string target(length, 'a');
+    target[0] = '/';
     std::string at = tmp / std::to_string(length);
     link(target, at);
     EXPECT_EQ(read_link(at), target.substr(0, 1023));
