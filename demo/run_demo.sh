@@ -1,19 +1,42 @@
 #!/bin/sh
-# Lays out a sample install tree and runs the launcher on it:
+# Lays out a sample install tree and takes the launcher through its life
+# cycle: run on the fallback root, relocated, moved, relocated again.
 #   R/bin/vostc                            the launcher, placeholder intact
+#   R/bin/vostc-relocate                   the installer's tool
 #   R/3/i/vost-ecbbc26e/bin/vostc.exe      the packaged program
 set -eu
-launcher=$1 program=$2 root=$3
-rm -rf "$root"
+launcher=$1 program=$2 root=$3 relocate=$4
+moved=$root-moved
+rm -rf "$root" "$moved"
 mkdir -p "$root/bin" "$root/3/i/vost-ecbbc26e/bin"
 cp "$launcher" "$root/bin/vostc"
+cp "$relocate" "$root/bin/vostc-relocate"
 cp "$program" "$root/3/i/vost-ecbbc26e/bin/vostc.exe"
 
 show() {
   printf '\n$ %s\n' "$*"
-  "$@"
+  "$@" || echo "(exit status $?)"
 }
-cd "$root"
-show bin/vostc ----where
-show env -i HOME=/home/demo PATH=/usr/bin:/bin bin/vostc ----env
-show env -i HOME=/home/demo PATH=/usr/bin:/bin bin/vostc hello world
+say() { printf '\n# %s\n' "$*"; }
+cd "$(dirname "$root")"
+R=$(basename "$root") M=$(basename "$moved")
+
+say "As installed: the placeholder is intact, so the store is R/3 beside R/bin."
+show $R/bin/vostc ----where
+show env -i HOME=/home/demo PATH=/usr/bin:/bin $R/bin/vostc ----env
+show env -i HOME=/home/demo PATH=/usr/bin:/bin $R/bin/vostc hello world
+
+if [ ${#root} -gt 78 ]; then
+  say "The build directory's path is too long for a store path of at most 86 bytes; skipping relocation."
+  exit 0
+fi
+say "Relocated: the slots now name the store, padded with '/' in front."
+show $R/bin/vostc-relocate $R/bin/vostc "$root/3"
+show $R/bin/vostc ----where
+show env -i HOME=/home/demo PATH=/usr/bin:/bin $R/bin/vostc hello world
+
+say "Moved: the launcher still names the old store until it is relocated again."
+show mv $R $M
+show env -i $M/bin/vostc hello
+show $M/bin/vostc-relocate --from "$root/3" $M/bin/vostc "$moved/3"
+show env -i HOME=/home/demo PATH=/usr/bin:/bin $M/bin/vostc hello world

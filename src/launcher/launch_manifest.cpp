@@ -9,28 +9,9 @@ namespace {
 
 // Each stored string is one complete array, placeholder run included, so an
 // installer finds every run in place in the executable. They are never
-// pieced together at run time.
-const char kPlaceholderPrefix[] =
-    "______________________________________________________________________________________";
-const char kTargetTemplate[] =
-    "______________________________________________________________________________________"
-    "/i/vost-ecbbc26e/bin/vostc.exe";
-const char kCamlLdLibraryPath[] =
-    "______________________________________________________________________________________"
-    "/i/vost-ecbbc26e/stublibs:"
-    "______________________________________________________________________________________"
-    "/i/vost-ecbbc26e/lib/stublibs:$CAML_LD_LIBRARY_PATH";
-const char kOcamlPath[] =
-    "______________________________________________________________________________________"
-    "/i/vost-ecbbc26e/lib:$OCAMLPATH";
-const char kManPath[] =
-    "______________________________________________________________________________________"
-    "/i/vost-ecbbc26e/man:$MAN_PATH";
-const char kPath[] =
-    "______________________________________________________________________________________"
-    "/i/vost-ecbbc26e/bin:$PATH";
-const char kShell[] = "env -i /bin/bash --norc --noprofile";
-const char kSystemPath[] = "$PATH:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
+// pieced together at run time. The build generates them from the manifest
+// file it was configured with (see manifest/manifest_file.h).
+#include "launch_manifest_data.inc"
 
 // The stored bytes may have been changed after the build, so the compiler
 // must not fold what it knows of them: the empty asm hides where the
@@ -45,14 +26,11 @@ std::string_view stored(const char (&bytes)[N]) {
 }  // namespace
 
 const LaunchManifest& launch_manifest() {
-  static const std::array<EnvSetting, 6> settings = {{
-      {"CAML_LD_LIBRARY_PATH", stored(kCamlLdLibraryPath)},
-      {"OCAMLPATH", stored(kOcamlPath)},
-      {"MAN_PATH", stored(kManPath)},
-      {"PATH", stored(kPath)},
-      {"SHELL", stored(kShell)},
-      {"PATH", stored(kSystemPath)},
-  }};
+  // Only vostc-relocate reads the slot record, in the file; naming it here
+  // keeps the linker from discarding it as unused.
+  __asm__("" : : "r"(kSlotRecord));
+  static const auto settings = stored_env_settings(
+      [](const auto& bytes) { return stored(bytes); });
   static const LaunchManifest manifest = {
       stored(kPlaceholderPrefix), stored(kTargetTemplate), settings,
       "----where", "----env"};
