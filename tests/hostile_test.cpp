@@ -338,6 +338,25 @@ TEST(Hostile, LinkLoopOnTheWayToTheLauncher) {
   }
 }
 
+// Without /proc the launcher goes by argument 0, which the kernel lets
+// reach 128 KiB: some 65,000 components, each resolved in turn (none of
+// them exists, so each is kept as written).
+TEST(Hostile, ArgumentZeroAtTheKernelsSizeLimitWithoutProc) {
+  if (kSanitized)
+    GTEST_SKIP() << "the sanitizers' runtime needs /proc, which this test hides";
+  if (!can_hide_proc()) GTEST_SKIP() << "cannot make a mount namespace";
+  TempDir tmp;
+  std::string launcher = install_tree(tmp / "R");
+  std::string arg0;
+  while (arg0.size() < 131072 - 8) arg0 += "a/";
+  arg0 += "vostc";
+  RunResult r = run({launcher, {arg0, "----where"}, {}, tmp.path(), hide_proc});
+  ASSERT_EQ(r.err, "");
+  std::string dirs = tmp.path() + "/" + arg0.substr(0, arg0.size() - 8);
+  EXPECT_EQ(r.out, dirs + "/3/i/vost-ecbbc26e/bin/vostc.exe\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 // A directory where a set-user-ID file takes effect and that `nobody` can
 // reach: /tmp, or else the build directory.
 std::string setuid_capable_parent() {
