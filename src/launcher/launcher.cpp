@@ -59,9 +59,9 @@ Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
                         startup.curExecutable, startup.host, arena);
   plan.mode = select_mode(args, manifest);
   if (plan.mode == Mode::Env) return plan;
-  plan.target = expandFallback(manifest.placeholderPrefix,
-                               startup.curExecutable, startup.host)(
-      manifest.targetTemplate);
+  plan.target = arena.keep(expandFallback(manifest.placeholderPrefix,
+                                          startup.curExecutable, startup.host)(
+      manifest.targetTemplate));
   if (plan.mode == Mode::Where) return plan;
   if (args.empty()) throw Failure::invalid_argument("index out of bounds");
   plan.argv = std::move(args);
@@ -90,7 +90,7 @@ void exec_plan(const Plan& plan) {
   for (std::string_view entry : plan.envList)
     envp.push_back(const_cast<char*>(entry.data()));
   envp.push_back(nullptr);
-  execve(plan.target.c_str(), argv.data(), envp.data());
+  execve(plan.target.data(), argv.data(), envp.data());
   uerror("execve", plan.target);
 }
 

@@ -46,7 +46,7 @@ Mode select_mode(const std::vector<std::string_view>& args,
 // Every string view points at NUL-terminated storage.
 struct Plan {
   Mode mode;
-  std::string target;                  // where and exec modes
+  std::string_view target;             // where and exec modes
   std::vector<std::string_view> envList;
   std::vector<std::string_view> argv;  // exec mode: argument 0 is `target`
 };

@@ -1,0 +1,366 @@
+// The environment map: seeding from the process environment and expansion
+// of the manifest's settings.
+#include "env/env_map.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "launcher/launch_manifest.h"
+
+namespace vostc {
+namespace {
+
+// A process environment as `environ` presents it: a null-terminated array
+// of NUL-terminated strings, kept alive with the object.
+class Environ {
+ public:
+  Environ(std::initializer_list<std::string> entries) : entries_(entries) {
+    for (const std::string& e : entries_) pointers_.push_back(e.c_str());
+    pointers_.push_back(nullptr);
+  }
+  const char* const* get() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<const char*> pointers_;
+};
+
+std::vector<std::string> strings(const std::vector<std::string_view>& views) {
+  return {views.begin(), views.end()};
+}
+
+// envList as a map from name to value, after checking that every entry has
+// a '=' and every name is there once.
+std::map<std::string, std::string> as_map(
+    const std::vector<std::string_view>& list) {
+  std::map<std::string, std::string> out;
+  for (std::string_view entry : list) {
+    const std::size_t eq = entry.find('=');
+    EXPECT_NE(eq, std::string_view::npos) << entry;
+    if (eq == std::string_view::npos) continue;
+    const bool inserted =
+        out.emplace(entry.substr(0, eq), entry.substr(eq + 1)).second;
+    EXPECT_TRUE(inserted) << "name listed twice: " << entry.substr(0, eq);
+  }
+  return out;
+}
+
+// Every entry must be followed by a NUL byte in memory, since execve gets
+// the entries where they are.
+void expect_nul_terminated(const std::vector<std::string_view>& list) {
+  for (std::string_view entry : list)
+    EXPECT_EQ(entry.data()[entry.size()], '\0') << entry;
+}
+
+std::string value_of(const EnvMap& map, std::string_view name) {
+  const std::string_view* v = map.find(name);
+  EXPECT_NE(v, nullptr) << "unbound: " << name;
+  return v ? std::string(*v) : std::string("<unbound>");
+}
+
+const std::string P(86, '_');
+
+// prefix followed by the decimal digits of i (built with append, which
+// GCC 12 does not mistake for an overlapping copy as it does "x" + string).
+std::string numbered(std::string prefix, int i) {
+  prefix += std::to_string(i);
+  return prefix;
+}
+
+// --- seedEnvMap --------------------------------------------------------------
+
+TEST(SeedEnvMapTest, EntriesAreSplitAtTheFirstEquals) {
+  Environ env = {"A=x=y", "NAME=", "=x", "B=1", "C==", "D=a b\tc\n"};
+  EnvMap map = seedEnvMap(env.get(), false);
+  EXPECT_EQ(map.size(), 6u);
+  EXPECT_EQ(value_of(map, "A"), "x=y");
+  EXPECT_EQ(value_of(map, "NAME"), "");
+  EXPECT_EQ(value_of(map, ""), "x");  // the empty name is valid
+  EXPECT_EQ(value_of(map, "B"), "1");
+  EXPECT_EQ(value_of(map, "C"), "=");
+  EXPECT_EQ(value_of(map, "D"), "a b\tc\n");
+  EXPECT_EQ(strings(map.render()),
+            (std::vector<std::string>{"A=x=y", "NAME=", "=x", "B=1", "C==",
+                                      "D=a b\tc\n"}));
+  expect_nul_terminated(map.render());
+}
+
+TEST(SeedEnvMapTest, EntriesWithoutEqualsAreSkipped) {
+  Environ env = {"NOEQ", "A=1", "", "ALSO_NOEQ", "B=2"};
+  EnvMap map = seedEnvMap(env.get(), false);
+  EXPECT_EQ(map.size(), 2u);
+  EXPECT_EQ(map.find("NOEQ"), nullptr);
+  EXPECT_EQ(map.find("ALSO_NOEQ"), nullptr);
+  EXPECT_EQ(map.find(""), nullptr);
+  EXPECT_EQ(strings(map.render()), (std::vector<std::string>{"A=1", "B=2"}));
+}
+
+TEST(SeedEnvMapTest, LaterDuplicateWinsAndKeepsTheFirstPlace) {
+  Environ env = {"A=1", "B=2", "A=2", "C=3", "A=3"};
+  EnvMap map = seedEnvMap(env.get(), false);
+  EXPECT_EQ(map.size(), 3u);
+  EXPECT_EQ(value_of(map, "A"), "3");
+  EXPECT_EQ(strings(map.render()),
+            (std::vector<std::string>{"A=3", "B=2", "C=3"}));
+}
+
+TEST(SeedEnvMapTest, NamesAreComparedByteForByte) {
+  Environ env = {"PATH=a", "Path=b", "path=c", "PATH =d", "\xC3\xA9=e"};
+  EnvMap map = seedEnvMap(env.get(), false);
+  EXPECT_EQ(map.size(), 5u);
+  EXPECT_EQ(value_of(map, "PATH"), "a");
+  EXPECT_EQ(value_of(map, "Path"), "b");
+  EXPECT_EQ(value_of(map, "path"), "c");
+  EXPECT_EQ(value_of(map, "PATH "), "d");
+  EXPECT_EQ(value_of(map, "\xC3\xA9"), "e");
+  EXPECT_EQ(map.find("PAT"), nullptr);
+  EXPECT_EQ(map.find("PATHX"), nullptr);
+}
+
+TEST(SeedEnvMapTest, SecureOrNullEnvironmentCountsAsEmpty) {
+  Environ env = {"A=1", "PATH=/usr/bin"};
+  EXPECT_EQ(seedEnvMap(env.get(), true).size(), 0u);
+  EXPECT_EQ(seedEnvMap(env.get(), true).find("A"), nullptr);
+  EXPECT_EQ(seedEnvMap(nullptr, false).size(), 0u);
+  EXPECT_EQ(seedEnvMap(nullptr, true).size(), 0u);
+  EXPECT_TRUE(seedEnvMap(nullptr, false).render().empty());
+  Environ empty = {};
+  EXPECT_EQ(seedEnvMap(empty.get(), false).size(), 0u);
+}
+
+TEST(SeedEnvMapTest, ManyEntriesStayFindableInTheirOrder) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < 2000; ++i)
+    entries.push_back(numbered("V", i) + "=" + std::to_string(i * 7));
+  std::vector<const char*> pointers;
+  for (const std::string& e : entries) pointers.push_back(e.c_str());
+  pointers.push_back(nullptr);
+  EnvMap map = seedEnvMap(pointers.data(), false);
+  ASSERT_EQ(map.size(), entries.size());
+  for (int i = 0; i < 2000; ++i)
+    ASSERT_EQ(value_of(map, numbered("V", i)), std::to_string(i * 7));
+  EXPECT_EQ(strings(map.render()), entries);
+}
+
+TEST(EnvMapTest, GrowsPastItsCapacity) {
+  EnvMap map(0);
+  std::vector<std::string> entries;
+  entries.reserve(100);
+  for (int i = 0; i < 100; ++i) entries.push_back(numbered("N", i) + "=v");
+  for (const std::string& e : entries) map.set(e, e.find('='));
+  EXPECT_EQ(map.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_NE(map.find(numbered("N", i)), nullptr);
+  EXPECT_EQ(map.find("N100"), nullptr);
+}
+
+// --- expandEnv with the real manifest ----------------------------------------
+
+std::map<std::string, std::string> expand_manifest(const Environ& env) {
+  EnvMap map = seedEnvMap(env.get(), false);
+  StringArena arena;
+  auto list = expandEnv(map, launch_manifest().envSettings, arena);
+  expect_nul_terminated(list);
+  EXPECT_EQ(list.size(), map.size());
+  auto result = as_map(list);
+  // The map holds what the list shows.
+  for (const auto& [name, value] : result) EXPECT_EQ(value_of(map, name), value);
+  return result;
+}
+
+TEST(ExpandEnvTest, ManifestFromAnEmptyEnvironment) {
+  Environ env = {};
+  const std::map<std::string, std::string> expected = {
+      {"CAML_LD_LIBRARY_PATH",
+       P + "/i/vost-ecbbc26e/stublibs:" + P + "/i/vost-ecbbc26e/lib/stublibs:"},
+      {"OCAMLPATH", P + "/i/vost-ecbbc26e/lib:"},
+      {"MAN_PATH", P + "/i/vost-ecbbc26e/man:"},
+      {"PATH", P + "/i/vost-ecbbc26e/bin::/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin"},
+      {"SHELL", "env -i /bin/bash --norc --noprofile"},
+  };
+  EXPECT_EQ(expand_manifest(env), expected);
+}
+
+TEST(ExpandEnvTest, ManifestFromASecureEnvironmentIsTheSame) {
+  Environ env = {"PATH=/usr/bin:/bin", "FOO=bar"};
+  EnvMap map = seedEnvMap(env.get(), true);
+  StringArena arena;
+  auto list = as_map(expandEnv(map, launch_manifest().envSettings, arena));
+  EXPECT_EQ(list.size(), 5u);
+  EXPECT_EQ(list["PATH"],
+            P + "/i/vost-ecbbc26e/bin::/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin");
+}
+
+TEST(ExpandEnvTest, ManifestWithPathInherited) {
+  Environ env = {"PATH=/usr/bin:/bin"};
+  auto result = expand_manifest(env);
+  EXPECT_EQ(result.size(), 5u);
+  // Nothing is removed or de-duplicated.
+  EXPECT_EQ(result["PATH"],
+            P + "/i/vost-ecbbc26e/bin:/usr/bin:/bin:/usr/local/bin:/usr/bin:/bin:"
+                "/usr/sbin:/sbin");
+}
+
+TEST(ExpandEnvTest, ManifestPutsPackageDirectoriesFirst) {
+  Environ env = {"CAML_LD_LIBRARY_PATH=/c", "OCAMLPATH=/o", "MAN_PATH=/m",
+                 "SHELL=/bin/zsh", "FOO=bar", "=empty-name"};
+  auto result = expand_manifest(env);
+  EXPECT_EQ(result["CAML_LD_LIBRARY_PATH"],
+            P + "/i/vost-ecbbc26e/stublibs:" + P + "/i/vost-ecbbc26e/lib/stublibs:/c");
+  EXPECT_EQ(result["OCAMLPATH"], P + "/i/vost-ecbbc26e/lib:/o");
+  EXPECT_EQ(result["MAN_PATH"], P + "/i/vost-ecbbc26e/man:/m");
+  EXPECT_EQ(result["SHELL"], "env -i /bin/bash --norc --noprofile");
+  EXPECT_EQ(result["FOO"], "bar");
+  EXPECT_EQ(result[""], "empty-name");
+  // One entry per distinct inherited name plus the row names not among them.
+  EXPECT_EQ(result.size(), 7u);
+}
+
+TEST(ExpandEnvTest, ManifestDoesNotRescanValues) {
+  Environ env = {"PATH=$HOME:$$PATH", "HOME=/home/u", "MAN_PATH=${X}"};
+  auto result = expand_manifest(env);
+  EXPECT_EQ(result["PATH"], P + "/i/vost-ecbbc26e/bin:$HOME:$$PATH"
+                                ":/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin");
+  EXPECT_EQ(result["MAN_PATH"], P + "/i/vost-ecbbc26e/man:${X}");
+}
+
+TEST(ExpandEnvTest, ManifestKeepsInheritedPlaceholderRuns) {
+  // Placeholder runs in inherited text are the fallback's business, not
+  // expandEnv's.
+  Environ env = {"PATH=" + P + "/i/other/bin:/usr/bin"};
+  auto result = expand_manifest(env);
+  EXPECT_EQ(result["PATH"], P + "/i/vost-ecbbc26e/bin:" + P +
+                                "/i/other/bin:/usr/bin:/usr/local/bin:/usr/bin:/bin:"
+                                "/usr/sbin:/sbin");
+}
+
+TEST(ExpandEnvTest, DoesNotChangeTheManifest) {
+  const LaunchManifest& m = launch_manifest();
+  std::vector<std::string> before;
+  for (const EnvSetting& s : m.envSettings) before.emplace_back(s.value);
+  Environ env = {"PATH=/bin"};
+  expand_manifest(env);
+  expand_manifest(env);
+  std::vector<std::string> after;
+  for (const EnvSetting& s : m.envSettings) after.emplace_back(s.value);
+  EXPECT_EQ(before, after);
+}
+
+// --- expandEnv with small settings -------------------------------------------
+
+std::map<std::string, std::string> expand_with(
+    const Environ& env, std::initializer_list<EnvSetting> rows,
+    StringArena& arena, std::vector<std::string_view>* list_out = nullptr) {
+  EnvMap map = seedEnvMap(env.get(), false);
+  std::vector<EnvSetting> settings(rows);
+  auto list = expandEnv(map, settings, arena);
+  expect_nul_terminated(list);
+  if (list_out) *list_out = list;
+  return as_map(list);
+}
+
+TEST(ExpandEnvTest, ReferenceExamples) {
+  Environ env = {"PATH=/p", "1X=one", "PATH_EXTRA=extra", "EMPTY="};
+  StringArena arena;
+  auto r = expand_with(env,
+                       {
+                           {"T1", "a$"},
+                           {"T2", "$/x"},
+                           {"T3", "${PATH}"},
+                           {"T4", "$$PATH"},
+                           {"T5", "$1X"},
+                           {"T6", "$PATH_EXTRA"},
+                           {"T7", "$PATH-x"},
+                           {"T8", "$PATH.old"},
+                           {"T9", "P/bin:$UNBOUND"},
+                           {"T10", "P/bin:$EMPTY"},
+                           {"T11", "$PATH:$PATH"},
+                       },
+                       arena);
+  EXPECT_EQ(r["T1"], "a$");
+  EXPECT_EQ(r["T2"], "$/x");
+  EXPECT_EQ(r["T3"], "${PATH}");
+  EXPECT_EQ(r["T4"], "$/p");
+  EXPECT_EQ(r["T5"], "one");
+  EXPECT_EQ(r["T6"], "extra");
+  EXPECT_EQ(r["T7"], "/p-x");
+  EXPECT_EQ(r["T8"], "/p.old");
+  EXPECT_EQ(r["T9"], "P/bin:");
+  EXPECT_EQ(r["T10"], "P/bin:");
+  EXPECT_EQ(r["T11"], "/p:/p");
+  // An unbound reference binds nothing.
+  EXPECT_EQ(r.count("UNBOUND"), 0u);
+}
+
+TEST(ExpandEnvTest, RowsSeeEarlierRowsAndTheirOwnOldValue) {
+  Environ env = {"A=x"};
+  StringArena arena;
+  auto r = expand_with(env,
+                       {
+                           {"A", "$A$A"},   // sees x, stores xx
+                           {"B", "[$A]"},   // sees xx
+                           {"A", "$A-$B"},  // sees xx and [xx]
+                           {"C", "$C."},    // unbound: becomes bound to "."
+                       },
+                       arena);
+  EXPECT_EQ(r["A"], "xx-[xx]");
+  EXPECT_EQ(r["B"], "[xx]");
+  EXPECT_EQ(r["C"], ".");
+  EXPECT_EQ(r.size(), 3u);
+}
+
+TEST(ExpandEnvTest, ValuesAreNotRescanned) {
+  Environ env = {"PATH=$HOME", "HOME=/home/u", "SELF=$SELF"};
+  StringArena arena;
+  auto r = expand_with(env, {{"X", "$PATH"}, {"Y", "$SELF$SELF"}}, arena);
+  EXPECT_EQ(r["X"], "$HOME");
+  EXPECT_EQ(r["Y"], "$SELF$SELF");
+}
+
+TEST(ExpandEnvTest, ARowReplacesInPlaceAndNewRowsFollow) {
+  Environ env = {"A=1", "B=2"};
+  StringArena arena;
+  std::vector<std::string_view> list;
+  expand_with(env, {{"C", "3"}, {"A", "one"}}, arena, &list);
+  EXPECT_EQ(strings(list), (std::vector<std::string>{"A=one", "B=2", "C=3"}));
+}
+
+TEST(ExpandEnvTest, EmptyNameAndEmptyTemplate) {
+  Environ env = {"=old"};
+  StringArena arena;
+  auto r = expand_with(env, {{"", "[$X]"}, {"E", ""}}, arena);
+  EXPECT_EQ(r[""], "[]");
+  EXPECT_EQ(r["E"], "");
+  EXPECT_EQ(r.size(), 2u);
+}
+
+TEST(ExpandEnvTest, NoRowsRendersTheSeededMap) {
+  Environ env = {"A=1", "NOEQ", "B=2"};
+  StringArena arena;
+  std::vector<std::string_view> list;
+  expand_with(env, {}, arena, &list);
+  EXPECT_EQ(strings(list), (std::vector<std::string>{"A=1", "B=2"}));
+}
+
+TEST(ExpandEnvTest, ListCountsDistinctNamesPlusNewRowNames) {
+  Environ env = {"A=1", "A=2", "B=", "NOEQ", "PATH=/bin"};
+  EnvMap map = seedEnvMap(env.get(), false);
+  StringArena arena;
+  auto list = expandEnv(map, launch_manifest().envSettings, arena);
+  // A, B and PATH, plus the four row names not among them.
+  EXPECT_EQ(list.size(), 7u);
+  auto r = as_map(list);
+  EXPECT_EQ(r["A"], "2");
+  EXPECT_EQ(r["B"], "");
+  for (const char* name :
+       {"CAML_LD_LIBRARY_PATH", "OCAMLPATH", "MAN_PATH", "PATH", "SHELL"})
+    EXPECT_EQ(r.count(name), 1u) << name;
+}
+
+}  // namespace
+}  // namespace vostc

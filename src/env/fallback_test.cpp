@@ -1,0 +1,269 @@
+// The install-root fallback: the root beside the launcher and the rewriter
+// that puts it in place of every remaining placeholder run.
+#include "env/fallback.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "env/env_map.h"
+#include "launcher/launch_manifest.h"
+
+namespace vostc {
+namespace {
+
+const std::string P(86, '_');
+
+std::string underscores(std::size_t n) { return std::string(n, '_'); }
+
+// --- installRoot -------------------------------------------------------------
+
+struct RootCase {
+  HostKind host;
+  std::string_view cur_executable;
+  std::string_view install_root;
+};
+
+TEST(ExpandFallbackTest, InstallRootIsTheDirectoryThreeBesideTheLaunchers) {
+  const std::vector<RootCase> cases = {
+      {HostKind::Posix, "/opt/pkg/bin/vostc", "/opt/pkg/3"},
+      {HostKind::Posix, "/x/bin/vostc", "/x/3"},
+      // The root directory: /.. and /../3 normalise to /3.
+      {HostKind::Posix, "/vostc", "/3"},
+      {HostKind::Posix, "/x/vostc", "/3"},
+      // A backslash in the directory path becomes a slash.
+      {HostKind::Posix, "/opt/a\\b/bin/vostc", "/opt/a/b/3"},
+      // "." and ".." in the launcher's (unnormalised) path.
+      {HostKind::Posix, "/opt/./pkg/bin/vostc", "/opt/pkg/3"},
+      {HostKind::Posix, "/a/b/../bin/vostc", "/a/3"},
+      {HostKind::Posix, "//vostc", "/3"},
+      // A "$" stays literal.
+      {HostKind::Posix, "/$HOME/bin/vostc", "/$HOME/3"},
+      // A relative path (not produced by resolve_path) stays relative.
+      {HostKind::Posix, "bin/vostc", "3"},
+      {HostKind::Posix, "vostc", "3"},
+      // Windows: the drive is kept against "..", separators are backslashes.
+      {HostKind::Windows, "D:\\x\\bin\\vostc.exe", "D:\\x\\3"},
+      {HostKind::Windows, "D:/x/bin/vostc.exe", "D:\\x\\3"},
+      {HostKind::Windows, "D:\\bin\\vostc.exe", "D:\\3"},
+      {HostKind::Windows, "D:\\vostc.exe", "D:\\3"},
+      // Cygwin: the POSIX normalisation with Cygwin dirname and concat.
+      {HostKind::Cygwin, "/x/bin/vostc", "/x/3"},
+      {HostKind::Cygwin, "/x/a\\bin\\vostc", "/x/a/3"},
+  };
+  for (const RootCase& c : cases) {
+    SCOPED_TRACE(std::string(c.cur_executable));
+    EXPECT_EQ(expandFallback(P, c.cur_executable, c.host).install_root(),
+              c.install_root);
+  }
+}
+
+TEST(ExpandFallbackTest, TargetPathOfTheManifest) {
+  const LaunchManifest& m = launch_manifest();
+  EXPECT_EQ(expandFallback(m.placeholderPrefix, "/opt/pkg/bin/vostc",
+                           HostKind::Posix)(m.targetTemplate),
+            "/opt/pkg/3/i/vost-ecbbc26e/bin/vostc.exe");
+  EXPECT_EQ(expandFallback(m.placeholderPrefix, "/vostc", HostKind::Posix)(
+                m.targetTemplate),
+            "/3/i/vost-ecbbc26e/bin/vostc.exe");
+  // On Windows the template's slashes stay after the root.
+  EXPECT_EQ(expandFallback(m.placeholderPrefix, "D:\\x\\bin\\vostc.exe",
+                           HostKind::Windows)(m.targetTemplate),
+            "D:\\x\\3/i/vost-ecbbc26e/bin/vostc.exe");
+}
+
+TEST(ExpandFallbackTest, OnlyThePrefixLengthCounts) {
+  // The prefix's bytes are never read: a prefix that an installer has
+  // overwritten still gives a run of as many '_' bytes.
+  const FallbackRewriter r = expandFallback("abc", "/x/bin/vostc", HostKind::Posix);
+  EXPECT_EQ(r("abc"), "abc");
+  EXPECT_EQ(r("___"), "/x/3");
+  EXPECT_EQ(r("a____"), "a/x/3_");
+  const std::string overwritten =
+      "/opt/store" + std::string(P.size() - 10, '\0');
+  const FallbackRewriter r86 =
+      expandFallback(overwritten, "/x/bin/vostc", HostKind::Posix);
+  EXPECT_EQ(r86(P + "/lib"), "/x/3/lib");
+}
+
+// --- The rewriter ------------------------------------------------------------
+
+class RewriterTest : public ::testing::Test {
+ protected:
+  const FallbackRewriter rewrite =
+      expandFallback(P, "/x/bin/vostc", HostKind::Posix);
+};
+
+TEST_F(RewriterTest, RunLengths) {
+  struct Case {
+    std::size_t run;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {0, ""},
+      {1, "_"},
+      {85, underscores(85)},
+      {86, "/x/3"},
+      {87, "/x/3_"},
+      {100, "/x/3" + underscores(14)},
+      {171, "/x/3" + underscores(85)},
+      {172, "/x/3/x/3"},
+      {258, "/x/3/x/3/x/3"},
+      {259, "/x/3/x/3/x/3_"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run);
+    EXPECT_EQ(rewrite(underscores(c.run)), c.expected);
+    EXPECT_EQ(rewrite.changes(underscores(c.run)), c.run >= 86);
+    // The same inside other text.
+    std::string text = "a", expected = "a";
+    text += underscores(c.run);
+    text += 'b';
+    expected += c.expected;
+    expected += 'b';
+    EXPECT_EQ(rewrite(text), expected);
+  }
+}
+
+TEST_F(RewriterTest, EveryOtherByteIsCopied) {
+  std::string all;
+  for (int c = 0; c < 256; ++c)
+    if (c != '_') all += static_cast<char>(c);
+  EXPECT_EQ(rewrite(all), all);
+  EXPECT_FALSE(rewrite.changes(all));
+  EXPECT_EQ(rewrite(""), "");
+}
+
+TEST_F(RewriterTest, SeparateRunsAreEachReplaced) {
+  EXPECT_EQ(rewrite(P + ":" + P), "/x/3:/x/3");
+  EXPECT_EQ(rewrite(P + "/i/vost-ecbbc26e/stublibs:" + P +
+                    "/i/vost-ecbbc26e/lib/stublibs:"),
+            "/x/3/i/vost-ecbbc26e/stublibs:/x/3/i/vost-ecbbc26e/lib/stublibs:");
+  // Overwritten in one place and not in another.
+  EXPECT_EQ(rewrite("/store/i/a:" + P + "/i/b"), "/store/i/a:/x/3/i/b");
+  // Underscores next to a placeholder make one longer run: the leftmost 86
+  // are replaced and the rest follow the root.
+  EXPECT_EQ(rewrite("__" + P + "__"), "/x/3____");
+  EXPECT_EQ(rewrite("__/" + P + "/__"), "__//x/3/__");
+}
+
+TEST_F(RewriterTest, AppliedTwiceGivesTheSameResult) {
+  const std::string once = rewrite(P + "/lib:" + underscores(100));
+  EXPECT_EQ(rewrite(once), once);
+  EXPECT_EQ(rewrite(P + "/lib:" + underscores(100)), once);
+}
+
+TEST(RewriterInsertTest, InsertedRootIsNotSearchedAgain) {
+  // A launcher below a directory named by 86 '_' bytes: the root holds a
+  // placeholder run itself, which is inserted once and not rewritten.
+  const std::string exe = "/" + P + "/bin/vostc";
+  const FallbackRewriter r = expandFallback(P, exe, HostKind::Posix);
+  ASSERT_EQ(r.install_root(), "/" + P + "/3");
+  EXPECT_EQ(r(P + "/lib"), "/" + P + "/3/lib");
+  EXPECT_EQ(r(P + P), "/" + P + "/3/" + P + "/3");
+}
+
+TEST(RewriterInsertTest, DollarInTheRootStaysLiteral) {
+  const FallbackRewriter r =
+      expandFallback(P, "/$d/bin/vostc", HostKind::Posix);
+  EXPECT_EQ(r("PATH=" + P + "/bin:$PATH"), "PATH=/$d/3/bin:$PATH");
+}
+
+TEST(RewriterInsertTest, RootWithBackslashesIsInsertedByteForByte) {
+  const FallbackRewriter r =
+      expandFallback(P, "D:\\x\\bin\\vostc.exe", HostKind::Windows);
+  EXPECT_EQ(r("A=" + P + "\\1"), "A=D:\\x\\3\\1");
+}
+
+// --- expandFallbackEnv -------------------------------------------------------
+
+TEST(ExpandFallbackEnvTest, RewritesWholeEntriesNamesIncluded) {
+  StringArena arena;
+  const std::string e0 = "FOO=" + P + "/lib";
+  const std::string e1 = P + "=v";
+  const std::string e2 = "X" + P + "Y=" + P;
+  const std::vector<std::string_view> in = {e0, e1, e2};
+  const auto out =
+      expandFallbackEnv(P, in, "/x/bin/vostc", HostKind::Posix, arena);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], "FOO=/x/3/lib");
+  EXPECT_EQ(out[1], "/x/3=v");
+  EXPECT_EQ(out[2], "X/x/3Y=/x/3");
+  for (std::string_view e : out) EXPECT_EQ(e.data()[e.size()], '\0') << e;
+}
+
+TEST(ExpandFallbackEnvTest, UntouchedEntriesPassAsTheyAre) {
+  StringArena arena;
+  const std::string e0 = "HOME=/home/u";
+  const std::string e1 = "PATH=" + P + "/bin:/usr/bin";
+  const std::string e2 = "SHORT=" + underscores(85);
+  const std::string e3 = "";
+  const std::vector<std::string_view> in = {e0, e1, e2, e3};
+  const auto out =
+      expandFallbackEnv(P, in, "/x/bin/vostc", HostKind::Posix, arena);
+  ASSERT_EQ(out.size(), 4u);
+  // Same length, same order; entries without a run are the same bytes.
+  EXPECT_EQ(out[0], e0);
+  EXPECT_EQ(out[0].data(), e0.data());
+  EXPECT_EQ(out[1], "PATH=/x/3/bin:/usr/bin");
+  EXPECT_EQ(out[2], e2);
+  EXPECT_EQ(out[2].data(), e2.data());
+  EXPECT_EQ(out[3], "");
+}
+
+TEST(ExpandFallbackEnvTest, EmptyList) {
+  StringArena arena;
+  EXPECT_TRUE(
+      expandFallbackEnv(P, {}, "/x/bin/vostc", HostKind::Posix, arena).empty());
+}
+
+TEST(ExpandFallbackEnvTest, OverwrittenPlaceholderChangesNothing) {
+  // An installer replaced every run: every entry comes back byte for byte,
+  // whatever the launcher's location.
+  StringArena arena;
+  const std::string e0 = "PATH=/store/i/vost-ecbbc26e/bin:/usr/bin";
+  const std::string e1 = "SHELL=env -i /bin/bash --norc --noprofile";
+  const std::vector<std::string_view> in = {e0, e1};
+  const std::vector<std::string> exes = {"/x/bin/vostc", "/vostc",
+                                         "/" + P + "/vostc"};
+  for (const std::string& exe : exes) {
+    SCOPED_TRACE(exe);
+    const auto out = expandFallbackEnv(P, in, exe, HostKind::Posix, arena);
+    EXPECT_EQ(out, in);
+  }
+}
+
+// The whole environment of a launcher at /x/bin/vostc: expandEnv, then the
+// fallback.
+TEST(ExpandFallbackEnvTest, ManifestEnvironmentUnderTheFallbackRoot) {
+  const std::string inherited_path = "PATH=" + P + "/i/other/bin:/usr/bin";
+  const std::string inherited_foo = "FOO=" + P + "/lib";
+  const char* process_env[] = {inherited_path.c_str(), inherited_foo.c_str(),
+                           "BAR=baz", nullptr};
+  EnvMap map = seedEnvMap(process_env, false);
+  StringArena arena;
+  const LaunchManifest& m = launch_manifest();
+  auto list = expandFallbackEnv(
+      m.placeholderPrefix, expandEnv(map, m.envSettings, arena),
+      "/x/bin/vostc", HostKind::Posix, arena);
+  std::vector<std::string> entries(list.begin(), list.end());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries,
+            (std::vector<std::string>{
+                "BAR=baz",
+                "CAML_LD_LIBRARY_PATH=/x/3/i/vost-ecbbc26e/stublibs:"
+                "/x/3/i/vost-ecbbc26e/lib/stublibs:",
+                "FOO=/x/3/lib",
+                "MAN_PATH=/x/3/i/vost-ecbbc26e/man:",
+                "OCAMLPATH=/x/3/i/vost-ecbbc26e/lib:",
+                "PATH=/x/3/i/vost-ecbbc26e/bin:/x/3/i/other/bin:/usr/bin:"
+                "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin",
+                "SHELL=env -i /bin/bash --norc --noprofile",
+            }));
+}
+
+}  // namespace
+}  // namespace vostc

@@ -1,0 +1,639 @@
+// The launch manifest and the main sequence at function level: mode dispatch, the where, env and exec plans, and the failures
+// of exec mode, with a Startup built by hand.
+#include "launcher/launcher.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "launcher/failure.h"
+#include "launcher/launch_manifest.h"
+
+namespace vostc {
+namespace {
+
+using namespace std::literals;
+
+const std::string P(86, '_');
+const std::string kTargetTail = "/i/vost-ecbbc26e/bin/vostc.exe";
+
+// --- Helpers -----------------------------------------------------------------
+
+// A process environment as `environ` presents it.
+class Environ {
+ public:
+  Environ(std::initializer_list<std::string> entries) : entries_(entries) {
+    for (const std::string& e : entries_) pointers_.push_back(e.c_str());
+    pointers_.push_back(nullptr);
+  }
+  const char* const* get() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<const char*> pointers_;
+};
+
+// The map points into `env`, which must outlive the Startup.
+Startup make_startup(std::string cur_executable, const Environ& env = {},
+                     HostKind host = HostKind::Posix) {
+  return Startup{host, "/home/u", seedEnvMap(env.get(), false),
+                 std::move(cur_executable)};
+}
+
+// An argument vector whose strings live as long as the object (the views
+// point at NUL-terminated storage, as run() gives them).
+class Args {
+ public:
+  Args(std::initializer_list<std::string> args) : strings_(args) {}
+  std::vector<std::string_view> views() const {
+    return {strings_.begin(), strings_.end()};
+  }
+
+ private:
+  std::vector<std::string> strings_;
+};
+
+std::vector<std::string> strings(const std::vector<std::string_view>& views) {
+  return {views.begin(), views.end()};
+}
+
+std::vector<std::string> sorted(const std::vector<std::string_view>& views) {
+  std::vector<std::string> out = strings(views);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Runs `f` and returns the Failure it throws; fails the test if it throws
+// none.
+Failure failure_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Failure& failure) {
+    return failure;
+  }
+  ADD_FAILURE() << "no failure was raised";
+  return Failure::sys_error("<none>");
+}
+
+std::string_view error_name(const Failure& f) {
+  if (f.code.index < 0) return "<unlisted>";
+  return error_table[static_cast<std::size_t>(f.code.index)].name;
+}
+
+// A small manifest: a placeholder of 3 '_' bytes, a short target and two
+// settings. Its strings may hold NUL bytes.
+struct SmallManifest {
+  std::vector<EnvSetting> settings;
+  LaunchManifest manifest;
+  SmallManifest(std::string_view target, std::vector<EnvSetting> rows)
+      : settings(std::move(rows)),
+        manifest{"___", target, settings, "----where", "----env"} {}
+  SmallManifest(const SmallManifest&) = delete;
+};
+
+// --- The manifest -------------------------------------------------------
+
+TEST(LaunchManifestTest, Constants) {
+  const LaunchManifest& m = launch_manifest();
+  EXPECT_EQ(m.placeholderPrefix, P);
+  EXPECT_EQ(m.targetTemplate, P + kTargetTail);
+  EXPECT_EQ(m.targetTemplate.size(), 116u);
+  EXPECT_EQ(m.whereOption, "----where");
+  EXPECT_EQ(m.envOption, "----env");
+  EXPECT_EQ(nameValueSeparator, "=");
+  EXPECT_EQ(parentDirWord, "..");
+  EXPECT_EQ(storeDirName, "3");
+}
+
+TEST(LaunchManifestTest, SettingsInTableOrder) {
+  const LaunchManifest& m = launch_manifest();
+  ASSERT_EQ(m.envSettings.size(), 6u);
+  struct Row {
+    std::string name, value;
+    std::size_t length;
+  };
+  const std::vector<Row> rows = {
+      {"CAML_LD_LIBRARY_PATH",
+       P + "/i/vost-ecbbc26e/stublibs:" + P +
+           "/i/vost-ecbbc26e/lib/stublibs:$CAML_LD_LIBRARY_PATH",
+       249},
+      {"OCAMLPATH", P + "/i/vost-ecbbc26e/lib:$OCAMLPATH", 117},
+      {"MAN_PATH", P + "/i/vost-ecbbc26e/man:$MAN_PATH", 116},
+      {"PATH", P + "/i/vost-ecbbc26e/bin:$PATH", 112},
+      {"SHELL", "env -i /bin/bash --norc --noprofile", 35},
+      {"PATH", "$PATH:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin", 50},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(m.envSettings[i].name, rows[i].name);
+    EXPECT_EQ(m.envSettings[i].value, rows[i].value);
+    EXPECT_EQ(m.envSettings[i].value.size(), rows[i].length);
+  }
+}
+
+// The number of runs of exactly 86 '_' bytes in `s`, failing on longer runs.
+std::size_t placeholder_runs(std::string_view s) {
+  std::size_t runs = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    if (s[i] != '_') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < s.size() && s[j] == '_') ++j;
+    EXPECT_TRUE(j - i == 1 || j - i == 86) << "run of " << j - i << " in " << s;
+    runs += (j - i == 86);
+    i = j;
+  }
+  return runs;
+}
+
+TEST(LaunchManifestTest, PlaceholderOccurrences) {
+  const LaunchManifest& m = launch_manifest();
+  EXPECT_EQ(placeholder_runs(m.targetTemplate), 1u);
+  const std::array<std::size_t, 6> expected = {2, 1, 1, 1, 0, 0};
+  for (std::size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(placeholder_runs(m.envSettings[i].value), expected[i]);
+    EXPECT_EQ(placeholder_runs(m.envSettings[i].name), 0u);
+  }
+}
+
+// --- select_mode -------------------------------------------------------------
+
+TEST(SelectModeTest, Table) {
+  struct Case {
+    std::vector<std::string> args;
+    Mode mode;
+  };
+  const std::vector<Case> cases = {
+      {{"vostc", "----where"}, Mode::Where},
+      {{"vostc", "----env"}, Mode::Env},
+      // Element 0 is not looked at.
+      {{"", "----where"}, Mode::Where},
+      {{"----env", "----where"}, Mode::Where},
+      {{"----where", "----env"}, Mode::Env},
+      // Anything else is exec mode.
+      {{}, Mode::Exec},
+      {{"vostc"}, Mode::Exec},
+      {{"----where"}, Mode::Exec},
+      {{"----env"}, Mode::Exec},
+      {{"vostc", "----where", "x"}, Mode::Exec},
+      {{"vostc", "----env", "x"}, Mode::Exec},
+      {{"vostc", "----where", ""}, Mode::Exec},
+      {{"vostc", "x", "----where"}, Mode::Exec},
+      {{"vostc", "----WHERE"}, Mode::Exec},
+      {{"vostc", "----Where"}, Mode::Exec},
+      {{"vostc", "----ENV"}, Mode::Exec},
+      {{"vostc", "---where"}, Mode::Exec},
+      {{"vostc", "---env"}, Mode::Exec},
+      {{"vostc", "-----where"}, Mode::Exec},
+      {{"vostc", "----where "}, Mode::Exec},
+      {{"vostc", " ----where"}, Mode::Exec},
+      {{"vostc", "----env "}, Mode::Exec},
+      {{"vostc", "----env\n"}, Mode::Exec},
+      {{"vostc", "----where=x"}, Mode::Exec},
+      {{"vostc", "----wher"}, Mode::Exec},
+      {{"vostc", "----whereX"}, Mode::Exec},
+      {{"vostc", "----where\0"s}, Mode::Exec},
+      {{"vostc", "----en"}, Mode::Exec},
+      {{"vostc", ""}, Mode::Exec},
+      {{"vostc", "build"}, Mode::Exec},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& a : c.args) {
+      trace += '[';
+      trace += a;
+      trace += ']';
+    }
+    SCOPED_TRACE(trace);
+    const std::vector<std::string_view> args(c.args.begin(), c.args.end());
+    EXPECT_EQ(select_mode(args, launch_manifest()), c.mode);
+  }
+}
+
+TEST(SelectModeTest, UsesTheManifestsWords) {
+  const std::array<EnvSetting, 0> none{};
+  const LaunchManifest m{"___", "___/t", none, "-w", "-e"};
+  const std::vector<std::string_view> where = {"x", "-w"};
+  const std::vector<std::string_view> env = {"x", "-e"};
+  const std::vector<std::string_view> old = {"x", "----where"};
+  EXPECT_EQ(select_mode(where, m), Mode::Where);
+  EXPECT_EQ(select_mode(env, m), Mode::Env);
+  EXPECT_EQ(select_mode(old, m), Mode::Exec);
+}
+
+// --- The main sequence with the real manifest --------------------------------
+
+const std::string kOptTarget = "/opt/pkg/3" + kTargetTail;
+
+const std::vector<std::string> kEmptyEnvList = {
+    "CAML_LD_LIBRARY_PATH=/opt/pkg/3/i/vost-ecbbc26e/stublibs:"
+    "/opt/pkg/3/i/vost-ecbbc26e/lib/stublibs:",
+    "MAN_PATH=/opt/pkg/3/i/vost-ecbbc26e/man:",
+    "OCAMLPATH=/opt/pkg/3/i/vost-ecbbc26e/lib:",
+    "PATH=/opt/pkg/3/i/vost-ecbbc26e/bin::/usr/local/bin:/usr/bin:/bin:"
+    "/usr/sbin:/sbin",
+    "SHELL=env -i /bin/bash --norc --noprofile",
+};
+
+TEST(MainSequenceTest, WhereModeGivesTheTargetUnderTheFallbackRoot) {
+  Startup s = make_startup("/opt/pkg/bin/vostc");
+  StringArena arena;
+  Args args = {"vostc", "----where"};
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  EXPECT_EQ(plan.mode, Mode::Where);
+  EXPECT_EQ(plan.target, kOptTarget);
+  EXPECT_TRUE(plan.argv.empty());
+  // The environment is built in every mode.
+  EXPECT_EQ(sorted(plan.envList), kEmptyEnvList);
+}
+
+TEST(MainSequenceTest, EnvModeGivesTheRewrittenEnvironment) {
+  Startup s = make_startup("/opt/pkg/bin/vostc");
+  StringArena arena;
+  Args args = {"vostc", "----env"};
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  EXPECT_EQ(plan.mode, Mode::Env);
+  EXPECT_EQ(sorted(plan.envList), kEmptyEnvList);
+  EXPECT_TRUE(plan.argv.empty());
+  for (std::string_view e : plan.envList) EXPECT_EQ(e.data()[e.size()], '\0');
+}
+
+TEST(MainSequenceTest, EnvModeKeepsInheritedVariablesAndRewritesThem) {
+  Environ env = {"PATH=/usr/bin:/bin", "HOME=/home/u", "FOO=" + P + "/lib",
+                 "SHELL=/bin/zsh"};
+  Startup s = make_startup("/x/bin/vostc", env);
+  StringArena arena;
+  Args args = {"vostc", "----env"};
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  EXPECT_EQ(sorted(plan.envList),
+            (std::vector<std::string>{
+                "CAML_LD_LIBRARY_PATH=/x/3/i/vost-ecbbc26e/stublibs:"
+                "/x/3/i/vost-ecbbc26e/lib/stublibs:",
+                "FOO=/x/3/lib",
+                "HOME=/home/u",
+                "MAN_PATH=/x/3/i/vost-ecbbc26e/man:",
+                "OCAMLPATH=/x/3/i/vost-ecbbc26e/lib:",
+                "PATH=/x/3/i/vost-ecbbc26e/bin:/usr/bin:/bin:/usr/local/bin:"
+                "/usr/bin:/bin:/usr/sbin:/sbin",
+                "SHELL=env -i /bin/bash --norc --noprofile",
+            }));
+}
+
+TEST(MainSequenceTest, ExecModeReplacesArgumentZeroOnly) {
+  const std::vector<Args> cases = {
+      {"vostc", "build"},
+      {"./vostc", "a", "", "b c", "--x=1"},
+      {"/usr/local/bin/vostc", "----where", "x"},
+      {"vostc", "----env", "----where"},
+      {"vostc", "----WHERE"},
+      {"vostc", "---where"},
+      {"vostc", "----where "},
+      {"vostc", "---env"},
+      {"", "\xC3\xA9\n"},
+  };
+  for (const Args& a : cases) {
+    const std::vector<std::string_view> in = a.views();
+    SCOPED_TRACE(std::string(in[1]));
+    Startup s = make_startup("/opt/pkg/bin/vostc");
+    StringArena arena;
+    const Plan plan = run_main_sequence(launch_manifest(), s, in, arena);
+    EXPECT_EQ(plan.mode, Mode::Exec);
+    EXPECT_EQ(plan.target, kOptTarget);
+    ASSERT_EQ(plan.argv.size(), in.size());
+    EXPECT_EQ(plan.argv[0], plan.target);
+    for (std::size_t i = 1; i < in.size(); ++i) EXPECT_EQ(plan.argv[i], in[i]);
+    for (std::string_view v : plan.argv) EXPECT_EQ(v.data()[v.size()], '\0');
+    EXPECT_EQ(sorted(plan.envList), kEmptyEnvList);
+  }
+}
+
+TEST(MainSequenceTest, ExecModeWithNoArgumentGivesTheTargetAlone) {
+  Startup s = make_startup("/opt/pkg/bin/vostc");
+  StringArena arena;
+  Args args = {"anything"};
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  EXPECT_EQ(plan.mode, Mode::Exec);
+  EXPECT_EQ(strings(plan.argv), (std::vector<std::string>{kOptTarget}));
+}
+
+TEST(MainSequenceTest, WhereTargetEqualsExecTarget) {
+  for (const char* exe : {"/opt/pkg/bin/vostc", "/vostc", "/x/vostc",
+                          "/opt/a\\b/bin/vostc", "/$d/bin/vostc"}) {
+    SCOPED_TRACE(exe);
+    Startup sw = make_startup(exe), se = make_startup(exe);
+    StringArena arena;
+    Args where = {"vostc", "----where"}, exec = {"vostc", "x"};
+    const Plan pw = run_main_sequence(launch_manifest(), sw, where.views(), arena);
+    const Plan pe = run_main_sequence(launch_manifest(), se, exec.views(), arena);
+    EXPECT_EQ(pw.target, pe.target);
+    EXPECT_EQ(pe.argv[0], pw.target);
+    EXPECT_EQ(sorted(pw.envList), sorted(pe.envList));
+  }
+}
+
+TEST(MainSequenceTest, TargetPathsForLauncherLocations) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/x/bin/vostc", "/x/3" + kTargetTail},
+      {"/vostc", "/3" + kTargetTail},
+      {"/x/vostc", "/3" + kTargetTail},
+      {"/opt/a\\b/bin/vostc", "/opt/a/b/3" + kTargetTail},
+      {"/$d/bin/vostc", "/$d/3" + kTargetTail},
+  };
+  for (const auto& [exe, target] : cases) {
+    SCOPED_TRACE(exe);
+    Startup s = make_startup(exe);
+    StringArena arena;
+    Args args = {"vostc", "----where"};
+    EXPECT_EQ(run_main_sequence(launch_manifest(), s, args.views(), arena).target,
+              target);
+  }
+}
+
+TEST(MainSequenceTest, WindowsHostKeepsTheTemplatesSlashes) {
+  Startup s = make_startup("D:\\x\\bin\\vostc.exe", {}, HostKind::Windows);
+  StringArena arena;
+  Args args = {"vostc", "----where"};
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  EXPECT_EQ(plan.target, "D:\\x\\3" + kTargetTail);
+}
+
+TEST(MainSequenceTest, ExpandsIntoTheStartupMap) {
+  Environ env = {"SHELL=/bin/zsh"};
+  Startup s = make_startup("/opt/pkg/bin/vostc", env);
+  StringArena arena;
+  Args args = {"vostc", "----env"};
+  run_main_sequence(launch_manifest(), s, args.views(), arena);
+  ASSERT_NE(s.envMap.find("SHELL"), nullptr);
+  EXPECT_EQ(*s.envMap.find("SHELL"), "env -i /bin/bash --norc --noprofile");
+  EXPECT_EQ(s.envMap.size(), 5u);
+}
+
+// --- Exec mode failures ------------------------------------------------------
+
+TEST(ExecFailureTest, EmptyArgumentVectorIsIndexOutOfBounds) {
+  Startup s = make_startup("/opt/pkg/bin/vostc");
+  StringArena arena;
+  const Failure f = failure_of([&] {
+    run_main_sequence(launch_manifest(), s, {}, arena);
+  });
+  EXPECT_EQ(f.kind, FailureKind::Invalid_argument);
+  EXPECT_EQ(f.message, "index out of bounds");
+  EXPECT_EQ(to_string(f), "Invalid_argument(\"index out of bounds\")");
+  // The environment had been expanded before the mode test.
+  ASSERT_NE(s.envMap.find("SHELL"), nullptr);
+}
+
+TEST(ExecFailureTest, WhereAndEnvModesDoNotDependOnArgumentZero) {
+  // The diagnostic modes need exactly two elements; whatever element 0 is,
+  // they work where exec mode with no element fails.
+  for (Mode mode : {Mode::Where, Mode::Env}) {
+    Startup s = make_startup("/opt/pkg/bin/vostc");
+    StringArena arena;
+    Args args = {"", mode == Mode::Where ? "----where" : "----env"};
+    const Plan plan =
+        run_main_sequence(launch_manifest(), s, args.views(), arena);
+    EXPECT_EQ(plan.mode, mode);
+    EXPECT_EQ(sorted(plan.envList), kEmptyEnvList);
+  }
+}
+
+TEST(ExecFailureTest, EmptyArgumentVectorWithASmallManifest) {
+  SmallManifest small("___/t", {{"V", "v"}});
+  Startup s = make_startup("/r/bin/l");
+  StringArena arena;
+  const Failure f = failure_of([&] {
+    run_main_sequence(small.manifest, s, {}, arena);
+  });
+  EXPECT_EQ(f.kind, FailureKind::Invalid_argument);
+  EXPECT_EQ(f.message, "index out of bounds");
+}
+
+TEST(ExecFailureTest, NulInTheTargetIsEnoentWithTheTarget) {
+  SmallManifest small("___/t\0x"sv, {{"V", "v"}});
+  Startup s = make_startup("/r/bin/l");
+  StringArena arena;
+  Args args = {"l", "arg"};
+  const Failure f = failure_of([&] {
+    run_main_sequence(small.manifest, s, args.views(), arena);
+  });
+  EXPECT_EQ(f.kind, FailureKind::Unix_error);
+  EXPECT_EQ(error_name(f), "ENOENT");
+  EXPECT_EQ(f.call, "execve");
+  EXPECT_EQ(f.argument, "/r/3/t\0x"s);
+  EXPECT_EQ(to_string(f),
+            "Unix.Unix_error(Unix.ENOENT, \"execve\", \"/r/3/t\\000x\")");
+}
+
+TEST(ExecFailureTest, NulInTheInstallRootIsEnoentToo) {
+  Startup s = make_startup("/r\0s/bin/vostc"s);
+  StringArena arena;
+  Args args = {"vostc"};
+  const Failure f = failure_of([&] {
+    run_main_sequence(launch_manifest(), s, args.views(), arena);
+  });
+  EXPECT_EQ(f.kind, FailureKind::Unix_error);
+  EXPECT_EQ(error_name(f), "ENOENT");
+  EXPECT_EQ(f.argument, "/r\0s/3"s + kTargetTail);
+}
+
+TEST(ExecFailureTest, NulInAnArgumentIsEinvalWithThatArgument) {
+  SmallManifest small("___/t", {{"V", "v"}});
+  Startup s = make_startup("/r/bin/l");
+  StringArena arena;
+  Args args = {"l", "ok", "a\0b"s, "c\0d"s};
+  const Failure f = failure_of([&] {
+    run_main_sequence(small.manifest, s, args.views(), arena);
+  });
+  EXPECT_EQ(f.kind, FailureKind::Unix_error);
+  EXPECT_EQ(error_name(f), "EINVAL");
+  EXPECT_EQ(f.call, "execve");
+  EXPECT_EQ(f.argument, "a\0b"s);  // the first offending one
+}
+
+TEST(ExecFailureTest, NulInArgumentZeroDoesNotMatter) {
+  // Element 0 is replaced by the target before anything is checked.
+  SmallManifest small("___/t", {{"V", "v"}});
+  Startup s = make_startup("/r/bin/l");
+  StringArena arena;
+  Args args = {"l\0x"s, "y"};
+  const Plan plan = run_main_sequence(small.manifest, s, args.views(), arena);
+  EXPECT_EQ(strings(plan.argv), (std::vector<std::string>{"/r/3/t", "y"}));
+  EXPECT_EQ(plan.argv[0], plan.target);
+}
+
+TEST(ExecFailureTest, NulInAnEnvironmentEntryIsEinvalWithThatEntry) {
+  // Settings are expanded in order into an empty map, so envList lists
+  // A, then B, then C.
+  SmallManifest small("___/t",
+                      {{"A", "ok"}, {"B", "___\0b"sv}, {"C", "c\0"sv}});
+  Startup s = make_startup("/r/bin/l");
+  StringArena arena;
+  Args args = {"l", "ok"};
+  const Failure f = failure_of([&] {
+    run_main_sequence(small.manifest, s, args.views(), arena);
+  });
+  EXPECT_EQ(f.kind, FailureKind::Unix_error);
+  EXPECT_EQ(error_name(f), "EINVAL");
+  EXPECT_EQ(f.call, "execve");
+  // The entry as it would be passed: rewritten by the fallback.
+  EXPECT_EQ(f.argument, "B=/r/3\0b"s);
+}
+
+TEST(ExecFailureTest, ChecksTargetThenArgumentsThenEnvironment) {
+  const std::string_view bad_target = "___/t\0"sv;
+  const std::vector<EnvSetting> bad_env = {{"E", "e\0"sv}};
+  struct Case {
+    std::string_view target;
+    bool bad_arg;
+    bool bad_entry;
+    std::string_view name;
+    std::string argument;
+  };
+  const std::vector<Case> cases = {
+      {bad_target, true, true, "ENOENT", "/r/3/t\0"s},
+      {bad_target, false, true, "ENOENT", "/r/3/t\0"s},
+      {bad_target, true, false, "ENOENT", "/r/3/t\0"s},
+      {"___/t", true, true, "EINVAL", "x\0"s},
+      {"___/t", false, true, "EINVAL", "E=e\0"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + escaped(c.argument));
+    SmallManifest small(c.target, c.bad_entry ? bad_env
+                                              : std::vector<EnvSetting>{});
+    Startup s = make_startup("/r/bin/l");
+    StringArena arena;
+    Args args = {"l", c.bad_arg ? "x\0"s : "x"s};
+    const Failure f = failure_of([&] {
+      run_main_sequence(small.manifest, s, args.views(), arena);
+    });
+    EXPECT_EQ(f.kind, FailureKind::Unix_error);
+    EXPECT_EQ(error_name(f), c.name);
+    EXPECT_EQ(f.call, "execve");
+    EXPECT_EQ(f.argument, c.argument);
+  }
+}
+
+TEST(ExecFailureTest, DiagnosticModesDoNotCheckForNul) {
+  SmallManifest small("___/t\0"sv, {{"E", "e\0"sv}});
+  for (const char* word : {"----where", "----env"}) {
+    SCOPED_TRACE(word);
+    Startup s = make_startup("/r/bin/l");
+    StringArena arena;
+    Args args = {"l", word};
+    const Plan plan = run_main_sequence(small.manifest, s, args.views(), arena);
+    EXPECT_EQ(strings(plan.envList), (std::vector<std::string>{"E=e\0"s}));
+  }
+}
+
+// --- The main sequence with a small manifest ---------------------------------
+
+TEST(SmallManifestTest, SettingsAndFallbackApplyInOrder) {
+  SmallManifest small("___/t", {{"V", "___/v:$V"}, {"W", "$V|$V"}});
+  Environ env = {"V=old", "U=____"};
+  Startup s = make_startup("/r/bin/l", env);
+  StringArena arena;
+  Args args = {"l", "x"};
+  const Plan plan = run_main_sequence(small.manifest, s, args.views(), arena);
+  EXPECT_EQ(plan.target, "/r/3/t");
+  EXPECT_EQ(strings(plan.argv), (std::vector<std::string>{"/r/3/t", "x"}));
+  // V keeps its first place; U holds a run of 4, which is one run of 3 and a
+  // leftover '_'.
+  EXPECT_EQ(strings(plan.envList),
+            (std::vector<std::string>{"V=/r/3/v:old", "U=/r/3_",
+                                      "W=/r/3/v:old|/r/3/v:old"}));
+}
+
+TEST(SmallManifestTest, OverwrittenPlaceholderPassesUnchanged) {
+  // An installer left no run of the placeholder's length: the target and
+  // every entry are what it left, whatever the launcher's location.
+  SmallManifest small("/store/t", {{"V", "/store/v:$V"}});
+  for (const char* exe : {"/r/bin/l", "/l", "/a/b/c/d"}) {
+    SCOPED_TRACE(exe);
+    Startup s = make_startup(exe);
+    StringArena arena;
+    Args args = {"l", "x"};
+    const Plan plan = run_main_sequence(small.manifest, s, args.views(), arena);
+    EXPECT_EQ(plan.target, "/store/t");
+    EXPECT_EQ(strings(plan.envList), (std::vector<std::string>{"V=/store/v:"}));
+  }
+}
+
+TEST(SmallManifestTest, TheManifestIsNotChanged) {
+  const LaunchManifest& m = launch_manifest();
+  const std::string target(m.targetTemplate);
+  std::vector<std::string> values;
+  for (const EnvSetting& e : m.envSettings) values.emplace_back(e.value);
+  Environ env = {"PATH=/bin"};  // the map's views point into it
+  Startup s = make_startup("/opt/pkg/bin/vostc", env);
+  StringArena arena;
+  Args args = {"vostc", "x"};
+  run_main_sequence(m, s, args.views(), arena);
+  EXPECT_EQ(m.targetTemplate, target);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    EXPECT_EQ(m.envSettings[i].value, values[i]);
+}
+
+// --- print_plan --------------------------------------------------------------
+
+// What print_plan writes for `plan`, read back through a pipe.
+std::string printed(const Plan& plan) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return "";
+  }
+  print_plan(plan, fds[1]);
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  return out;
+}
+
+TEST(PrintPlanTest, WhereModePrintsTheTargetLine) {
+  Startup s = make_startup("/opt/pkg/bin/vostc");
+  StringArena arena;
+  Args args = {"vostc", "----where"};
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  EXPECT_EQ(printed(plan), kOptTarget + "\n");
+}
+
+TEST(PrintPlanTest, EnvModePrintsOneLinePerEntryInOrder) {
+  Environ env = {"A=1", "NL=x\ny"};
+  Startup s = make_startup("/opt/pkg/bin/vostc", env);
+  StringArena arena;
+  Args args = {"vostc", "----env"};
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  std::string expected;
+  for (std::string_view e : plan.envList) {
+    expected += e;
+    expected += '\n';
+  }
+  EXPECT_EQ(printed(plan), expected);
+  // The value with a newline spans two lines: one more line than entries.
+  const std::string out = printed(plan);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')),
+            plan.envList.size() + 1);
+}
+
+TEST(PrintPlanTest, ExecModePrintsNothing) {
+  Startup s = make_startup("/opt/pkg/bin/vostc");
+  StringArena arena;
+  Args args = {"vostc", "x"};
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  EXPECT_EQ(printed(plan), "");
+}
+
+}  // namespace
+}  // namespace vostc

@@ -1,0 +1,147 @@
+#include "paths/self_location.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "launcher/failure.h"
+#include "support/temp_tree.h"
+
+namespace vostc {
+namespace {
+
+using testing::TempDir;
+
+const HostKind posix = HostKind::Posix;
+
+void link(const std::string& target, const std::string& at) {
+  ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
+}
+
+// A small install tree with links of every kind pointing into it.
+class Resolve : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::write_file(t / "opt/pkg/bin/vostc", "x");
+    mkdir((t / "opt/pkg/libexec").c_str(), 0755);
+    testing::write_file(t / "opt/pkg/libexec/vostc", "x");
+    mkdir((t / "usr").c_str(), 0755);
+    link(t / "opt/pkg/bin/vostc", t / "usr/abs");            // absolute
+    link("../libexec/vostc", t / "opt/pkg/bin/rel");          // relative
+    link(t / "opt/pkg", t / "linked");                        // a directory
+    link("abs", t / "usr/chain1");                            // a chain
+    link("chain1", t / "usr/chain2");
+    link("loop2", t / "usr/loop1");                           // a loop
+    link("loop1", t / "usr/loop2");
+  }
+  TempDir tmp;
+  const TempDir& t = tmp;
+};
+
+TEST_F(Resolve, FollowsLinksInEveryComponent) {
+  const std::string bin = t / "opt/pkg/bin/vostc";
+  struct Case {
+    std::string input, cwd, expected;
+  } cases[] = {
+      {t / "opt/pkg/bin/vostc", "/", bin},
+      {t / "usr/abs", "/", bin},
+      {t / "opt/pkg/bin/rel", "/", t / "opt/pkg/libexec/vostc"},
+      {t / "linked/bin/vostc", "/", bin},
+      {t / "usr/chain2", "/", bin},
+      {"bin/../bin/vostc", t / "opt/pkg", bin},
+      {"../../usr/abs", t / "opt/pkg", bin},
+      // Absolute inputs are taken as written: "." stays, doubled and
+      // trailing separators go.
+      {t / "opt/./pkg//bin/vostc/", "/", t / "opt/./pkg/bin/vostc"},
+      {t / "no/such/file", "/", t / "no/such/file"},
+      {"/", "/x", "/"},
+      {"//", "/x", "//"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(resolve_path(c.input, c.cwd, posix), c.expected);
+  }
+}
+
+TEST_F(Resolve, ALinkLoopEndsWithELOOP) {
+  try {
+    resolve_path(t / "usr/loop1", "/", posix);
+    FAIL() << "no failure";
+  } catch (const Failure& f) {
+    EXPECT_EQ(to_string(f).rfind("Unix.Unix_error(Unix.ELOOP, \"readlink\", ", 0), 0u)
+        << to_string(f);
+  }
+}
+
+TEST(ReadLink, KeepsAtMost1023BytesOfTheTarget) {
+  TempDir tmp;
+  for (std::size_t length : {1023u, 1024u, 2000u}) {
+    SCOPED_TRACE(length);
+    std::string target(length, 'a');
+    target[0] = '/';
+    std::string at = tmp / std::to_string(length);
+    link(target, at);
+    EXPECT_EQ(read_link(at), target.substr(0, 1023));
+  }
+}
+
+TEST(ReadLink, AFailureNamesTheCallAndPath) {
+  try {
+    read_link("/nonexistent-link");
+    FAIL() << "no failure";
+  } catch (const Failure& f) {
+    EXPECT_EQ(to_string(f),
+              "Unix.Unix_error(Unix.ENOENT, \"readlink\", \"/nonexistent-link\")");
+  }
+}
+
+TEST(IsSymlink, AnyLstatFailureCountsAsNoLink) {
+  TempDir tmp;
+  link("nowhere", tmp / "dangling");
+  EXPECT_TRUE(is_symlink(tmp / "dangling"));
+  EXPECT_FALSE(is_symlink(tmp.path()));
+  EXPECT_FALSE(is_symlink(tmp / "missing/x"));
+  EXPECT_FALSE(is_symlink(std::string(5000, 'a')));
+}
+
+TEST(SearchPath, TriesEachEntryInOrderForARegularFile) {
+  TempDir tmp;
+  testing::write_file(tmp / "a/vostc", "x");
+  testing::write_file(tmp / "b/vostc", "x");
+  testing::write_file(tmp / "vostc", "x");
+  mkdir((tmp / "dir").c_str(), 0755);
+  mkdir((tmp / "dir/vostc").c_str(), 0755);
+  const std::string old_cwd = read_start_cwd();
+  ASSERT_EQ(chdir(tmp.path().c_str()), 0);
+  struct Case {
+    std::string arg0;
+    std::string path_text;
+    bool path_set;
+    std::string expected;
+  } cases[] = {
+      {"vostc", "/missing:" + tmp / "a" + ":" + tmp / "b", true, tmp / "a/vostc"},
+      {"vostc", tmp / "dir" + "::" + tmp / "b", true, "./vostc"},  // a directory is passed over
+      {"vostc", "", true, "./vostc"},                              // set but empty
+      {"vostc", "", false, "vostc"},                               // unset
+      {"vostc", "/missing", true, "vostc"},                        // nothing found
+      {"./vostc", tmp / "a", true, "./vostc"},                     // a slash: as it is
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg0 + " along " + (c.path_set ? c.path_text : "(unset)"));
+    EXPECT_EQ(search_path_for(c.arg0, c.path_set ? c.path_text.c_str() : nullptr),
+              c.expected);
+  }
+  ASSERT_EQ(chdir(old_cwd.c_str()), 0);
+}
+
+TEST(PlatformExePath, NamesThisTestProgram) {
+  std::string path;
+  int error = 0;
+  ASSERT_TRUE(platform_exe_path(path, error));
+  EXPECT_EQ(resolve_path(path, "/", posix), path);
+  EXPECT_NE(path.find("vostc_tests"), std::string::npos) << path;
+}
+
+}  // namespace
+}  // namespace vostc
