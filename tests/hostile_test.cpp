@@ -234,6 +234,42 @@ TEST(Hostile, BrokenPipeWithSigpipeAtItsDefault) {
   }
 }
 
+// A line and its newline go to a non-blocking pipe in one piece or not at
+// all: with room for the line but not its newline, nothing is written and
+// the write is reported as one that would block; one byte more, and the
+// whole line goes out.
+TEST(Hostile, ANonBlockingPipeGetsWholeLinesOnly) {
+  TempDir tmp;
+  std::string launcher = install_tree(tmp / "R");
+  const std::string line = tmp / "R/" + kTargetRel + "\n";
+  for (std::size_t room : {line.size() - 1, line.size()}) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+    const long capacity = fcntl(fds[1], F_GETPIPE_SZ);
+    ASSERT_GT(capacity, static_cast<long>(room));
+    const std::string filler(static_cast<std::size_t>(capacity) - room, 'x');
+    ASSERT_EQ(write(fds[1], filler.data(), filler.size()),
+              static_cast<ssize_t>(filler.size()));
+    RunResult r = run({launcher, {launcher, "----where"}, {}, "",
+                       [&] { dup2(fds[1], 1); }});
+    close(fds[1]);
+    std::string drained;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) drained.append(buf, n);
+    close(fds[0]);
+    if (room < line.size()) {
+      EXPECT_EQ(r.err, "Fatal error: exception Sys_blocked_io\n");
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(drained, filler);
+    } else {
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(drained, filler + line);
+    }
+  }
+}
+
 // prlimit --as from far too little to enough, for an environment whose
 // rewrite needs as much memory again. Each run ends in one of: the kernel
 // or the C library refusing to start the program (prlimit's or glibc's own
