@@ -64,6 +64,10 @@ void check_dirname_basename(std::string_view p, HostKind h) {
   std::string_view drive, rest = p;
   if (is_windows(h) && has_drive(p)) drive = p.substr(0, 2), rest.remove_prefix(2);
   FUZZ_CHECK(p.starts_with(d) || d == std::string(drive) + ".", d, p);
+  // ... and ends at a component, not at the separators after it, unless
+  // nothing but separators is left.
+  const std::string_view kept = std::string_view(d).substr(drive.size());
+  FUZZ_CHECK(kept.size() == 1 || !is_sep(kept.back(), h), d, p);
 
   // basename is the last component, found at the end once trailing
   // separators are dropped.
