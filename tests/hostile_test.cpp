@@ -135,7 +135,8 @@ TEST(Hostile, StringsAtTheKernelsSizeLimit) {
 }
 
 // Names and values are bytes: each of 0x01-0xFF in a name (but '=') and in
-// a value comes out unchanged, and entries without '=' are dropped.
+// a value comes out unchanged, the empty name too, and entries without '='
+// are dropped.
 TEST(Hostile, EveryByteValueInNamesAndValues) {
   TempDir tmp;
   std::string launcher = install_tree(tmp / "R");
@@ -148,6 +149,7 @@ TEST(Hostile, EveryByteValueInNamesAndValues) {
     dropped.push_back(std::string("no equals sign ") + (c == '=' ? 'x' : c));
   }
   kept.push_back("ALL=" + all_bytes);
+  kept.push_back("=the empty name");
   std::vector<std::string> env = kept;
   env.insert(env.end(), dropped.begin(), dropped.end());
 
