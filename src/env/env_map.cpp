@@ -7,20 +7,15 @@
 
 namespace vostc {
 
-EnvMap::EnvMap(std::size_t capacity) {
+EnvMap::EnvMap(std::size_t capacity) : key_(process_hash_key()) {
   bindings_.reserve(capacity);
   std::size_t slots = 16;
   while (slots < 2 * capacity) slots *= 2;
   slots_.assign(slots, 0);
 }
 
-std::uint64_t EnvMap::hash(std::string_view name) {
-  std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (unsigned char c : name) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
+std::uint64_t EnvMap::hash(std::string_view name) const {
+  return sip_hash(key_, name);
 }
 
 // The slot that holds `name`, or the empty slot where it would go.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "env/sip_hash.h"
 #include "env/string_arena.h"
 #include "launcher/launch_manifest.h"
 
@@ -15,7 +16,9 @@ namespace vostc {
 
 // One binding per name; names are compared byte for byte and the empty name
 // is valid. Bindings keep the order in which their names first appeared; a
-// replaced binding keeps its place.
+// replaced binding keeps its place. The names come from whoever starts the
+// process, so the table's hash is keyed anew in each process: with a fixed
+// hash, names chosen to collide made seeding quadratic.
 class EnvMap {
  public:
   explicit EnvMap(std::size_t capacity = 0);
@@ -36,10 +39,11 @@ class EnvMap {
   struct Binding {
     std::string_view name, value, entry;
   };
-  static std::uint64_t hash(std::string_view name);
+  std::uint64_t hash(std::string_view name) const;
   std::size_t slot_of(std::string_view name, std::uint64_t h) const;
   void rehash(std::size_t slot_count);
 
+  HashKey key_;
   std::vector<Binding> bindings_;
   std::vector<std::uint32_t> slots_;  // binding index + 1; 0 is empty
 };

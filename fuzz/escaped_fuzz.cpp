@@ -1,0 +1,84 @@
+// The quoting of the fatal report: escaped text is printable ASCII on one
+// line and decodes back to the bytes it came from, so a report line can
+// neither break in two nor lose what it names.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "fuzz_input.h"
+#include "launcher/failure.h"
+
+using namespace vostc;
+using namespace vostc::fuzz;
+
+namespace {
+
+std::optional<std::string> decode(std::string_view e) {
+  std::string out;
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    if (e[i] != '\\') {
+      out += e[i];
+      continue;
+    }
+    if (++i == e.size()) return std::nullopt;
+    switch (e[i]) {
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case 'b': out += '\b'; break;
+      default: {
+        if (i + 3 > e.size()) return std::nullopt;
+        int value = 0;
+        for (std::size_t k = i; k < i + 3; ++k) {
+          if (e[k] < '0' || e[k] > '9') return std::nullopt;
+          value = value * 10 + (e[k] - '0');
+        }
+        if (value > 255) return std::nullopt;
+        out += static_cast<char>(value);
+        i += 2;
+      }
+    }
+  }
+  return out;
+}
+
+bool one_printable_line(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
+}
+
+}  // namespace
+
+// Input: a byte for the error number, then two strings split at the first
+// NUL byte: the call name and its argument.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  FuzzInput in(data, size);
+  const int errnum = static_cast<signed char>(in.byte());
+  const std::string_view call = in.until('\0');
+  const std::string_view argument = in.rest();
+
+  for (std::string_view s : {call, argument}) {
+    const std::string e = escaped(s);
+    FUZZ_CHECK(one_printable_line(e), e, s);
+    std::optional<std::string> back = decode(e);
+    FUZZ_CHECK(back && *back == s, e, s);
+    bool plain = true;
+    for (unsigned char c : s)
+      plain = plain && c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
+    if (plain) FUZZ_CHECK(e == s, e, s);
+  }
+
+  for (const Failure& f : {Failure::unix_error(errnum, call, argument),
+                           Failure::sys_error(argument),
+                           Failure::invalid_argument(call)}) {
+    const std::string line = to_string(f);
+    FUZZ_CHECK(one_printable_line(line), line);
+    FUZZ_CHECK(line.back() == ')', line);
+  }
+  return 0;
+}

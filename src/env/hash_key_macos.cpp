@@ -1,0 +1,13 @@
+#include <stdlib.h>
+
+#include "env/sip_hash.h"
+
+namespace vostc {
+
+HashKey process_hash_key() {
+  HashKey key;
+  arc4random_buf(&key, sizeof key);
+  return key;
+}
+
+}  // namespace vostc

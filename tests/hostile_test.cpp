@@ -1,0 +1,489 @@
+// The built launcher under whatever its caller hands it: environments of
+// every size and byte, closed and broken descriptors, too little memory, a
+// link loop where it looks for itself, and set-user-ID privileges. In each
+// case it ends in one of its three outcomes and never crashes or hangs.
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/process.h"
+#include "support/temp_tree.h"
+
+namespace vostc::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef VOSTC_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+const std::string kPlaceholder(86, '_');
+
+// A private mount namespace with an empty tmpfs over /proc: the launcher
+// then has no record of its own path and must go by argument 0.
+void hide_proc() {
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+    _exit(125);
+}
+
+bool can_hide_proc() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    hide_proc();
+    _exit(access("/proc/self/exe", F_OK) == 0 ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// "NAME=VALUE" lines as env mode prints them and the probe's "env:" lines,
+// for entries without a newline of their own.
+std::multiset<std::string> env_lines(const std::string& out,
+                                     const std::string& prefix = "") {
+  std::multiset<std::string> found;
+  for (const std::string& line : lines(out))
+    if (line.starts_with(prefix)) found.insert(line.substr(prefix.size()));
+  return found;
+}
+
+// "V<i>=<value>", built by appending (GCC 12 warns wrongly about "V" + s).
+std::string numbered(int i, const std::string& value) {
+  std::string entry = "V";
+  entry += std::to_string(i);
+  entry += '=';
+  entry += value;
+  return entry;
+}
+
+// The five entries the settings produce from an empty environment, for a
+// launcher whose install root is `root`.
+std::multiset<std::string> settings_from_empty(const std::string& root) {
+  const std::string pkg = root + "/i/vost-ecbbc26e";
+  return {"CAML_LD_LIBRARY_PATH=" + pkg + "/stublibs:" + pkg + "/lib/stublibs:",
+          "OCAMLPATH=" + pkg + "/lib:",
+          "MAN_PATH=" + pkg + "/man:",
+          "PATH=" + pkg + "/bin::/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin",
+          "SHELL=env -i /bin/bash --norc --noprofile"};
+}
+
+TEST(Hostile, FortyThousandInheritedVariablesReachTheTarget) {
+  TempDir tmp;
+  std::string launcher = install_tree(tmp / "R");
+  std::vector<std::string> env;
+  for (int i = 0; i < 40000; ++i)
+    env.push_back(numbered(i, std::to_string(i * 7919)));
+
+  RunResult shown = run({launcher, {launcher, "----env"}, env, "", {}});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  std::multiset<std::string> printed = env_lines(shown.out);
+  EXPECT_EQ(printed.size(), 40005u);
+  for (const std::string& e : env) ASSERT_EQ(printed.count(e), 1u) << e;
+
+  RunResult ran = run({launcher, {launcher, "x"}, env, "", {}});
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(env_lines(ran.out, "env:"), printed);
+}
+
+// A single environment string may hold 131072 bytes with its NUL. An
+// inherited one at that size passes through; a PATH at that size leaves no
+// room for the package directory, and the kernel's refusal is reported.
+TEST(Hostile, StringsAtTheKernelsSizeLimit) {
+  TempDir tmp;
+  std::string launcher = install_tree(tmp / "R");
+  const std::size_t max_entry = 131071;
+  std::string big = "BIG=" + std::string(max_entry - 4, 'b');
+  std::string path = "PATH=/" + std::string(max_entry - 6, 'p');
+
+  RunResult passed = run({launcher, {launcher, "x"}, {big}, "", {}});
+  ASSERT_EQ(passed.status, 0) << passed.err;
+  EXPECT_EQ(env_lines(passed.out, "env:").count(big), 1u);
+
+  RunResult refused = run({launcher, {launcher, "x"}, {path}, "", {}});
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "Fatal error: exception Unix.Unix_error(Unix.E2BIG, "
+                         "\"execve\", \"" + tmp / "R/" + kTargetRel + "\")\n");
+  EXPECT_EQ(refused.status, 2);
+
+  // Env mode executes nothing, so it prints the long PATH in full.
+  RunResult shown = run({launcher, {launcher, "----env"}, {path}, "", {}});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find(std::string(max_entry - 6, 'p') +
+                           ":/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin\n"),
+            std::string::npos);
+}
+
+// Names and values are bytes: each of 0x01-0xFF in a name (but '=') and in
+// a value comes out unchanged, the empty name too, and entries without '='
+// are dropped.
+TEST(Hostile, EveryByteValueInNamesAndValues) {
+  TempDir tmp;
+  std::string launcher = install_tree(tmp / "R");
+  std::vector<std::string> kept, dropped;
+  std::string all_bytes;
+  for (int b = 1; b <= 0xFF; ++b) {
+    const char c = static_cast<char>(b);
+    all_bytes += c;
+    if (c != '=') kept.push_back(std::string("N") + c + "=v" + c + "v");
+    dropped.push_back(std::string("no equals sign ") + (c == '=' ? 'x' : c));
+  }
+  kept.push_back("ALL=" + all_bytes);
+  kept.push_back("=the empty name");
+  std::vector<std::string> env = kept;
+  env.insert(env.end(), dropped.begin(), dropped.end());
+
+  for (const char* mode : {"----env", "exec"}) {
+    SCOPED_TRACE(mode);
+    const bool exec = std::string(mode) == "exec";
+    RunResult r = run({launcher, {launcher, mode}, env, "", {}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // An entry with a newline spans lines, so entries are looked for whole,
+    // each between two line ends.
+    const std::string prefix = exec ? "env:" : "";
+    const std::string text = "\n" + r.out;
+    std::size_t newlines = 0;
+    for (const std::string& e : kept) {
+      EXPECT_NE(text.find("\n" + prefix + e + "\n"), std::string::npos) << e;
+      newlines += 1 + std::count(e.begin(), e.end(), '\n');
+    }
+    for (const std::string& e : dropped)
+      EXPECT_EQ(text.find("\n" + prefix + e + "\n"), std::string::npos) << e;
+    const std::size_t args = exec ? 2 : 0;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n')),
+              args + newlines + 5);
+  }
+}
+
+// A target that records which of descriptors 0, 1 and 2 it was given.
+std::string install_fd_recorder(const std::string& root) {
+  write_file(root + "/" + kTargetRel,
+             "#!/bin/sh\n"
+             "seen=\n"
+             "for fd in 0 1 2; do\n"
+             "  if [ -e /proc/$$/fd/$fd ]; then seen=\"$seen open\";\n"
+             "  else seen=\"$seen closed\"; fi\n"
+             "done\n"
+             "echo $seen > \"$1\"\n",
+             0755);
+  return root + "/bin/vostc";
+}
+
+// With standard input, output and error closed the launcher opens nothing
+// in their place: the diagnostic modes fail silently with status 2 (their
+// output and report have nowhere to go) and the target starts with the
+// same three descriptors closed.
+TEST(Hostile, StandardDescriptorsClosed) {
+  TempDir tmp;
+  std::string launcher = install_tree(tmp / "R", false);
+  install_fd_recorder(tmp / "R");
+  auto close_all = [] {
+    close(0);
+    close(1);
+    close(2);
+  };
+  for (const char* mode : {"----where", "----env"}) {
+    SCOPED_TRACE(mode);
+    RunResult r = run({launcher, {launcher, mode}, {}, "", close_all});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 2);
+  }
+  const std::string record = tmp / "fds";
+  RunResult r = run({launcher, {launcher, record}, {}, "", close_all});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(record), "closed closed closed\n");
+}
+
+// With SIGPIPE at its default the launcher dies of it on a pipe whose
+// reader has gone, as any writer does, and prints nothing.
+TEST(Hostile, BrokenPipeWithSigpipeAtItsDefault) {
+  TempDir tmp;
+  std::string launcher = install_tree(tmp / "R");
+  auto broken_stdout = [] {
+    signal(SIGPIPE, SIG_DFL);
+    int p[2];
+    if (pipe(p) != 0) _exit(125);
+    close(p[0]);
+    dup2(p[1], 1);
+    close(p[1]);
+  };
+  for (const char* mode : {"----where", "----env"}) {
+    SCOPED_TRACE(mode);
+    RunResult r = run({launcher, {launcher, mode}, {}, "", broken_stdout});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 128 + SIGPIPE);
+  }
+}
+
+// A line and its newline go to a non-blocking pipe in one piece or not at
+// all: with room for the line but not its newline, nothing is written and
+// the write is reported as one that would block; one byte more, and the
+// whole line goes out.
+TEST(Hostile, ANonBlockingPipeGetsWholeLinesOnly) {
+  TempDir tmp;
+  std::string launcher = install_tree(tmp / "R");
+  const std::string line = tmp / "R/" + kTargetRel + "\n";
+  for (std::size_t room : {line.size() - 1, line.size()}) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+    const long capacity = fcntl(fds[1], F_GETPIPE_SZ);
+    ASSERT_GT(capacity, static_cast<long>(room));
+    const std::string filler(static_cast<std::size_t>(capacity) - room, 'x');
+    ASSERT_EQ(write(fds[1], filler.data(), filler.size()),
+              static_cast<ssize_t>(filler.size()));
+    RunResult r = run({launcher, {launcher, "----where"}, {}, "",
+                       [&] { dup2(fds[1], 1); }});
+    close(fds[1]);
+    std::string drained;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) drained.append(buf, n);
+    close(fds[0]);
+    if (room < line.size()) {
+      EXPECT_EQ(r.err, "Fatal error: exception Sys_blocked_io\n");
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(drained, filler);
+    } else {
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(drained, filler + line);
+    }
+  }
+}
+
+// prlimit --as from far too little to enough, for an environment whose
+// rewrite needs as much memory again. Each run ends in one of: the kernel
+// or the C library refusing to start the program (prlimit's or glibc's own
+// message, or a signal before any output); the out-of-memory report; or
+// the full output. Once a limit lets the launcher's own code run, every
+// larger one does too, so a crash inside the launcher cannot pass for a
+// refusal.
+TEST(Hostile, AddressSpaceLimitsEndInTheOutOfMemoryReport) {
+  if (kSanitized)
+    GTEST_SKIP() << "the sanitizers' runtime cannot start under a small "
+                    "address-space limit";
+  const std::string prlimit = "/usr/bin/prlimit";
+  if (access(prlimit.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << prlimit;
+  TempDir tmp;
+  std::string launcher = install_tree(tmp / "R");
+  std::vector<std::string> env;
+  for (int i = 0; i < 4000; ++i)
+    env.push_back(numbered(i, kPlaceholder + "/lib"));
+
+  auto run_limited = [&](long kib) {
+    return run({prlimit,
+                {prlimit, "--as=" + std::to_string(kib * 1024), "--",
+                 launcher, "----env"},
+                env, "", {}});
+  };
+  const RunResult full = run({launcher, {launcher, "----env"}, env, "", {}});
+  ASSERT_EQ(full.status, 0) << full.err;
+
+  // The smallest limit, in steps of 32 KiB, under which the run completes;
+  // from there down in the same steps.
+  const long step = 32;
+  long low = 0, high = step;
+  while (run_limited(high).status != 0) {
+    low = high;
+    high *= 2;
+    ASSERT_LE(high, 1 << 20) << "never ran to the end under any limit";
+  }
+  while (high - low > step) {
+    long mid = (low + high) / 2 / step * step;
+    (run_limited(mid).status == 0 ? high : low) = mid;
+  }
+
+  enum Outcome { Refused, OutOfMemory, Complete };
+  long lowest_run = -1, highest_refused = -1, out_of_memory = 0;
+  for (long kib = high; kib > 0; kib -= step) {
+    RunResult r = run_limited(kib);
+    SCOPED_TRACE("--as " + std::to_string(kib) + " KiB: status " +
+                 std::to_string(r.status) + ", stderr " + r.err);
+    Outcome outcome;
+    if (r.status == 0) {
+      ASSERT_EQ(r.out, full.out);
+      ASSERT_EQ(r.err, "");
+      outcome = Complete;
+    } else if (r.status == 2) {
+      ASSERT_EQ(r.out, "");
+      ASSERT_TRUE(r.err == "Fatal error: exception Out of memory\n" ||
+                  r.err == "Fatal error: out of memory in uncaught exception handler\n");
+      outcome = OutOfMemory;
+      ++out_of_memory;
+    } else {
+      ASSERT_EQ(r.out, "");
+      ASSERT_TRUE(r.err.starts_with("prlimit: failed to execute ") ||
+                  r.err.starts_with("Fatal glibc error: ") ||
+                  (r.status > 128 && r.err.empty()));
+      outcome = Refused;
+    }
+    if (outcome == Refused) {
+      highest_refused = std::max(highest_refused, kib);
+      if (r.err.starts_with("prlimit: ")) break;  // smaller limits: the same
+    } else {
+      lowest_run = kib;
+    }
+  }
+  EXPECT_GT(out_of_memory, 0) << "no limit made an allocation fail";
+  EXPECT_LT(highest_refused, lowest_run)
+      << "a run that failed without the report lay above one that got it";
+}
+
+TEST(Hostile, LinkLoopOnTheWayToTheLauncher) {
+  if (kSanitized)
+    GTEST_SKIP() << "the sanitizers' runtime needs /proc, which this test hides";
+  if (!can_hide_proc()) GTEST_SKIP() << "cannot make a mount namespace";
+  TempDir tmp;
+  std::string launcher = install_tree(tmp / "R");
+  fs::create_symlink("self", tmp / "self");
+  fs::create_symlink("b", tmp / "a");
+  fs::create_symlink("a", tmp / "b");
+  struct Case {
+    std::string arg0, looping_link;
+  } cases[] = {
+      {tmp / "self/../R/bin/vostc", tmp / "self"},
+      {tmp / "a/bin/vostc", tmp / "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg0);
+    RunResult r = run({launcher, {c.arg0, "----where"}, {}, "", hide_proc});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "Fatal error: exception Unix.Unix_error(Unix.ELOOP, \"readlink\", \"" +
+                  c.looping_link + "\")\n");
+    EXPECT_EQ(r.status, 2);
+  }
+}
+
+// Without /proc the launcher goes by argument 0, which the kernel lets
+// reach 128 KiB: some 65,000 components, each resolved in turn (none of
+// them exists, so each is kept as written).
+TEST(Hostile, ArgumentZeroAtTheKernelsSizeLimitWithoutProc) {
+  if (kSanitized)
+    GTEST_SKIP() << "the sanitizers' runtime needs /proc, which this test hides";
+  if (!can_hide_proc()) GTEST_SKIP() << "cannot make a mount namespace";
+  TempDir tmp;
+  std::string launcher = install_tree(tmp / "R");
+  std::string arg0;
+  while (arg0.size() < 131072 - 8) arg0 += "a/";
+  arg0 += "vostc";
+  RunResult r = run({launcher, {arg0, "----where"}, {}, tmp.path(), hide_proc});
+  ASSERT_EQ(r.err, "");
+  std::string dirs = tmp.path() + "/" + arg0.substr(0, arg0.size() - 8);
+  EXPECT_EQ(r.out, dirs + "/3/i/vost-ecbbc26e/bin/vostc.exe\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+// A directory where a set-user-ID file takes effect and that `nobody` can
+// reach: /tmp, or else the build directory.
+std::string setuid_capable_parent() {
+  for (std::string dir : {std::string("/tmp"),
+                          fs::path(VOSTC_BINARY).parent_path().string()}) {
+    struct statvfs fsinfo;
+    if (statvfs(dir.c_str(), &fsinfo) != 0 || (fsinfo.f_flag & ST_NOSUID))
+      continue;
+    bool reachable = true;
+    for (fs::path p = dir; reachable && p != p.root_path(); p = p.parent_path()) {
+      struct stat st;
+      reachable = stat(p.c_str(), &st) == 0 && (st.st_mode & S_IXOTH);
+    }
+    if (reachable) return dir;
+  }
+  return "";
+}
+
+// A set-user-ID root copy run by `nobody`. Its caller's environment is taken
+// as empty, and its caller's argument 0 cannot move the install root: the
+// launcher goes by the kernel's record of its path, and without one it stops
+// rather than trust argument 0, which a launcher without privileges follows.
+TEST(Hostile, SetUserIdCopyRunByAnUnprivilegedUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a set-user-ID copy";
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
+  std::string parent = setuid_capable_parent();
+  if (parent.empty()) GTEST_SKIP() << "no directory allows set-user-ID files";
+
+  char tmpl[4096];
+  std::snprintf(tmpl, sizeof tmpl, "%s/vostc-setuid-XXXXXX", parent.c_str());
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() { fs::remove_all(dir); }
+  } cleanup{dir};
+  const std::string launcher = install_tree(dir + "/R");
+  install_tree(dir + "/other");
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_directory()) fs::permissions(entry.path(), fs::perms(0755));
+  fs::permissions(dir, fs::perms(0755));
+  const std::string privileged = dir + "/R/bin/vostc-suid";
+  copy_executable(launcher, privileged);
+  ASSERT_EQ(chown(privileged.c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(privileged.c_str(), 04755), 0);
+
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  auto as_nobody = [uid, gid] {
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+      _exit(125);
+  };
+  const std::vector<std::string> env = {
+      "PATH=/usr/bin:/bin", "FOO=bar", "LD_PRELOAD=/nonexistent.so",
+      "CAML_LD_LIBRARY_PATH=/tmp/evil"};
+  const std::string other_arg0 = dir + "/other/bin/vostc";
+
+  RunResult shown = run({privileged, {other_arg0, "----env"}, env, "", as_nobody});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.err, "");
+  EXPECT_EQ(env_lines(shown.out), settings_from_empty(dir + "/R/3"));
+
+  RunResult where = run({privileged, {other_arg0, "----where"}, env, "", as_nobody});
+  EXPECT_EQ(where.out, dir + "/R/" + kTargetRel + "\n");
+  EXPECT_EQ(where.status, 0);
+
+  RunResult ran = run({privileged, {other_arg0, "x"}, env, "", as_nobody});
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(env_lines(ran.out, "env:"), settings_from_empty(dir + "/R/3"));
+
+  if (kSanitized || !can_hide_proc()) return;
+  // Without the kernel's record, only the unprivileged launcher follows
+  // argument 0 to the other tree.
+  auto no_proc_as_nobody = [&as_nobody] {
+    hide_proc();
+    as_nobody();
+  };
+  RunResult plain = run({launcher, {other_arg0, "----where"}, env, "",
+                         no_proc_as_nobody});
+  EXPECT_EQ(plain.out, dir + "/other/" + kTargetRel + "\n");
+  RunResult secure = run({privileged, {other_arg0, "----where"}, env, "",
+                          no_proc_as_nobody});
+  EXPECT_EQ(secure.out, "");
+  EXPECT_EQ(secure.err,
+            "Fatal error: exception Unix.Unix_error(Unix.ENOENT, \"readlink\", "
+            "\"/proc/self/exe\")\n");
+  EXPECT_EQ(secure.status, 2);
+}
+
+}  // namespace
+}  // namespace vostc::testing
