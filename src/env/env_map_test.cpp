@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/environ.h"
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -16,20 +18,7 @@
 namespace vostc {
 namespace {
 
-// A process environment as `environ` presents it: a null-terminated array
-// of NUL-terminated strings, kept alive with the object.
-class Environ {
- public:
-  Environ(std::initializer_list<std::string> entries) : entries_(entries) {
-    for (const std::string& e : entries_) pointers_.push_back(e.c_str());
-    pointers_.push_back(nullptr);
-  }
-  const char* const* get() const { return pointers_.data(); }
-
- private:
-  std::vector<std::string> entries_;
-  std::vector<const char*> pointers_;
-};
+using testing::Environ;
 
 std::vector<std::string> strings(const std::vector<std::string_view>& views) {
   return {views.begin(), views.end()};

@@ -3,6 +3,8 @@
 #include "launcher/launcher.h"
 
 #include <gtest/gtest.h>
+
+#include "support/environ.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,19 +27,7 @@ const std::string kTargetTail = "/i/vost-ecbbc26e/bin/vostc.exe";
 
 // --- Helpers -----------------------------------------------------------------
 
-// A process environment as `environ` presents it.
-class Environ {
- public:
-  Environ(std::initializer_list<std::string> entries) : entries_(entries) {
-    for (const std::string& e : entries_) pointers_.push_back(e.c_str());
-    pointers_.push_back(nullptr);
-  }
-  const char* const* get() const { return pointers_.data(); }
-
- private:
-  std::vector<std::string> entries_;
-  std::vector<const char*> pointers_;
-};
+using testing::Environ;
 
 // The map points into `env`, which must outlive the Startup.
 Startup make_startup(std::string cur_executable, const Environ& env = {},
