@@ -7,43 +7,13 @@
 #include <string>
 
 #include "fuzz_input.h"
+#include "support/unescape.h"
 #include "launcher/failure.h"
 
 using namespace vostc;
 using namespace vostc::fuzz;
 
 namespace {
-
-std::optional<std::string> decode(std::string_view e) {
-  std::string out;
-  for (std::size_t i = 0; i < e.size(); ++i) {
-    if (e[i] != '\\') {
-      out += e[i];
-      continue;
-    }
-    if (++i == e.size()) return std::nullopt;
-    switch (e[i]) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case 'b': out += '\b'; break;
-      default: {
-        if (i + 3 > e.size()) return std::nullopt;
-        int value = 0;
-        for (std::size_t k = i; k < i + 3; ++k) {
-          if (e[k] < '0' || e[k] > '9') return std::nullopt;
-          value = value * 10 + (e[k] - '0');
-        }
-        if (value > 255) return std::nullopt;
-        out += static_cast<char>(value);
-        i += 2;
-      }
-    }
-  }
-  return out;
-}
 
 bool one_printable_line(std::string_view s) {
   for (unsigned char c : s)
@@ -65,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (std::string_view s : {call, argument}) {
     const std::string e = escaped(s);
     FUZZ_CHECK(one_printable_line(e), e, s);
-    std::optional<std::string> back = decode(e);
+    std::optional<std::string> back = vostc::testing::unescape(e);
     FUZZ_CHECK(back && *back == s, e, s);
     bool plain = true;
     for (unsigned char c : s)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/unescape.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -34,46 +36,6 @@ std::string expected_escape(unsigned char c) {
   char buf[5];
   std::snprintf(buf, sizeof buf, "\\%03u", static_cast<unsigned>(c));
   return buf;
-}
-
-// The inverse of `escaped`, from the table alone. Fails the test on text
-// that `escaped` could not have produced.
-std::string unescape(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\') {
-      out += s[i];
-      continue;
-    }
-    if (++i >= s.size()) {
-      ADD_FAILURE() << "dangling backslash";
-      break;
-    }
-    switch (s[i]) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case 'b': out += '\b'; break;
-      default: {
-        if (i + 3 > s.size()) {
-          ADD_FAILURE() << "short decimal escape";
-          return out;
-        }
-        int v = 0;
-        for (int k = 0; k < 3; ++k, ++i) {
-          const char d = s[i];
-          if (d < '0' || d > '9') ADD_FAILURE() << "bad digit " << d;
-          v = v * 10 + (d - '0');
-        }
-        --i;
-        if (v > 255) ADD_FAILURE() << "escape above 255: " << v;
-        out += static_cast<char>(v);
-      }
-    }
-  }
-  return out;
 }
 
 TEST(EscapedTest, Table) {
@@ -136,7 +98,7 @@ TEST(EscapedTest, AllBytesRoundTrip) {
       EXPECT_GE(c, 0x20);
       EXPECT_LE(c, 0x7E);
     }
-    EXPECT_EQ(unescape(e), s);
+    EXPECT_EQ(testing::unescape(e), std::optional<std::string>(s));
   }
 }
 
