@@ -341,7 +341,9 @@ int main(int argc, char** argv) {
 
   const Tree tree = lay_out_tree(work + "/R", argv + 1);
   std::printf("Install tree: %s/R (launcher R/bin/vostc, target "
-              "R/3/i/vost-ecbbc26e/bin/vostc.exe)\n\n",
+              "R/3/i/vost-ecbbc26e/bin/vostc.exe)\n"
+              "Every launch: spawn, exec, exit and reap, stdout to /dev/null; "
+              "vostc, the floor and the wrapper get one argument.\n\n",
               work.c_str());
 
   const Env small = small_env();
@@ -402,13 +404,18 @@ int main(int argc, char** argv) {
   const long long vq = instructions(vostc_q, work), vl = instructions(vostc_l, work),
                   fq = instructions(floor_q, work), fl = instructions(floor_l, work);
   std::printf("  %-34s %12lld\n", "vostc ----where, 10,003 variables", vq);
-  std::printf("  %-34s %12lld   (%.2fx the 10,003 count)\n",
-              "vostc ----where, 40,003 variables", vl,
-              static_cast<double>(vl - vi) / static_cast<double>(vq - vi));
+  std::printf("  %-34s %12lld\n", "vostc ----where, 40,003 variables", vl);
   std::printf("  %-34s %12lld\n", "C floor ----where, 10,003 variables", fq);
-  std::printf("  %-34s %12lld   (%.2fx the 10,003 count)\n\n",
-              "C floor ----where, 40,003 variables", fl,
-              static_cast<double>(fl - fi) / static_cast<double>(fq - fi));
+  std::printf("  %-34s %12lld\n", "C floor ----where, 40,003 variables", fl);
+  auto growth = [](long long base, long long quarter, long long whole) {
+    return static_cast<double>(whole - base) / static_cast<double>(quarter - base);
+  };
+  std::printf("  instructions per inherited variable at 40,003: vostc %.0f, "
+              "C floor %.0f\n",
+              static_cast<double>(vl - vi) / big, static_cast<double>(fl - fi) / big);
+  std::printf("  growth of that work from 10,003 to 40,003 variables: vostc "
+              "%.2fx, C floor %.2fx (linear: 4x)\n\n",
+              growth(vi, vq, vl), growth(fi, fq, fl));
 
   std::printf("Peak resident memory (/usr/bin/time -v, largest of 5 runs):\n");
   const long long vr = peak_rss_kib(vostc_where), fr = peak_rss_kib(floor_where),

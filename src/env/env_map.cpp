@@ -53,30 +53,40 @@ std::uint64_t load4(const char* p) {
 
 }  // namespace
 
-// Whole words at a time, the last one overlapping the one before, each
-// folded in with one wide multiplication, since hashing the names is most
-// of the work of seeding a large environment.
+// Whole words at a time, the last one overlapping the one before, folded
+// in with wide multiplications: hashing the names is most of the work of
+// seeding a large environment, and most names fit in two words, which take
+// one multiplication.
 std::uint64_t EnvMap::hash(std::string_view name) {
-  const char* p = name.data();
-  const std::size_t n = name.size();
-  std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
-  auto mix = [&h](std::uint64_t word) {
-    const unsigned __int128 product =
-        static_cast<unsigned __int128>(h ^ word) * 0xff51afd7ed558ccdull;
-    h = static_cast<std::uint64_t>(product) ^
-        static_cast<std::uint64_t>(product >> 64);
+  constexpr std::uint64_t k0 = 0x9e3779b97f4a7c15ull;
+  constexpr std::uint64_t k1 = 0xff51afd7ed558ccdull;
+  constexpr std::uint64_t k2 = 0xc4ceb9fe1a85ec53ull;
+  auto mum = [](std::uint64_t a, std::uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<std::uint64_t>(product) ^
+           static_cast<std::uint64_t>(product >> 64);
   };
+  const char* p = name.data();
+  std::size_t n = name.size();
+  std::uint64_t seed = k0 ^ n;
+  // All but the last 16 bytes, eight at a time.
+  for (; n > 16; p += 8, n -= 8) seed = mum(seed ^ load8(p), k1);
+  std::uint64_t a = 0, b = 0;
   if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) mix(load8(p + i));
-    mix(load8(p + n - 8));
+    a = load8(p);
+    b = load8(p + n - 8);
   } else if (n >= 4) {
-    mix(load4(p) | load4(p + n - 4) << 32);
+    a = load4(p);
+    b = load4(p + n - 4);
   } else if (n > 0) {
-    mix(std::uint64_t{static_cast<unsigned char>(p[0])} |
+    a = std::uint64_t{static_cast<unsigned char>(p[0])} << 16 |
         std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
-        std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
+        static_cast<unsigned char>(p[n - 1]);
   }
-  return h;
+  // The low bits of one product see only the low bits of its factors; a
+  // second multiplication spreads every byte over the bits that pick the
+  // slot.
+  return mum(mum(a ^ k1 ^ seed, b ^ k2), k0);
 }
 
 // The entry's name ends at its first '='; `name` holds neither '=' nor NUL,
