@@ -108,10 +108,7 @@ std::size_t EnvMap::binding_of(std::uint32_t slot) const {
   return (slot & ((std::uint32_t{1} << shift_) - 1)) - 1;
 }
 
-// Inlined into the loops that seed the map, where most of its calls come
-// from.
-[[gnu::always_inline]] inline std::size_t EnvMap::slot_of(
-    std::string_view name, std::uint64_t h) const {
+std::size_t EnvMap::slot_of(std::string_view name, std::uint64_t h) const {
   const std::size_t mask = slots_.size() - 1;
   const std::uint32_t tag = slot_value(h, 0) >> shift_;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
@@ -121,10 +118,8 @@ std::size_t EnvMap::binding_of(std::uint32_t slot) const {
   }
 }
 
-[[gnu::always_inline]] inline void EnvMap::store(std::string_view entry,
-                                                 std::size_t name_length,
-                                                 std::uint64_t h,
-                                                 bool may_hold_nul) {
+void EnvMap::store(std::string_view entry, std::size_t name_length,
+                   std::uint64_t h, bool may_hold_nul) {
   const std::size_t slot = slot_of(entry.substr(0, name_length), h);
   const bool bound = slots_[slot] != 0;
   const std::size_t binding = bound ? binding_of(slots_[slot]) : list_.size();
@@ -177,9 +172,10 @@ EnvEntries EnvMap::take_entries() {
   return out;
 }
 
-// store for every entry of the process environment, with the table's shape
-// held in locals: this runs once per inherited variable, and the map was
-// made large enough that it cannot grow here.
+// store for every entry of the process environment, with the probe of
+// slot_of written out and the table's shape held in locals: this runs once
+// per inherited variable, and the map was made large enough that it cannot
+// grow here.
 void EnvMap::seed(const char* const* environ, std::size_t count) {
   std::uint32_t* const slots = slots_.data();
   const std::size_t mask = slots_.size() - 1;
@@ -192,9 +188,8 @@ void EnvMap::seed(const char* const* environ, std::size_t count) {
     const std::uint64_t h = hash(name);
     const std::uint32_t tag = static_cast<std::uint32_t>(h >> (32 + shift));
     std::size_t slot = h & mask;
-    while (slots[slot] != 0 &&
-           !((slots[slot] >> shift) == tag && has_name(binding_of(slots[slot]), name)))
-      slot = (slot + 1) & mask;
+    for (std::uint32_t s; (s = slots[slot]) != 0; slot = (slot + 1) & mask)
+      if ((s >> shift) == tag && has_name(binding_of(s), name)) break;
     std::size_t binding;
     if (slots[slot] != 0) {
       binding = binding_of(slots[slot]);

@@ -42,12 +42,14 @@ struct EnvEntries {
     } else {
       entries[i] = e.data();
     }
-    if (e.size() >= kLongEntry) long_entries.push_back(static_cast<std::uint32_t>(i));
+    if (e.size() >= kLongEntry)
+      long_entries.push_back(static_cast<std::uint32_t>(i));
   }
   // put, for an entry that may hold NUL bytes.
   void put_any(std::size_t i, std::string_view e) {
     put(i, e);
-    if (std::memchr(e.data(), '\0', e.size()) != nullptr) with_nul.push_back(e);
+    if (std::memchr(e.data(), '\0', e.size()) != nullptr)
+      with_nul.push_back(e);
   }
   std::vector<std::string_view> views() const;
 };

@@ -64,7 +64,8 @@ void rewrite_entries(const FallbackRewriter& rewriter, EnvEntries& env,
   auto rewrite = [&](std::size_t i) {
     const std::string_view entry = env[i];
     if (entry.size() < rewriter.run_length()) return;
-    if (rewriter.rewrite(entry, rewritten)) env.put_any(i, arena.copy(rewritten));
+    if (rewriter.rewrite(entry, rewritten))
+      env.put_any(i, arena.copy(rewritten));
   };
   if (rewriter.run_length() < EnvEntries::kLongEntry) {
     for (std::size_t i = 0; i < env.size(); ++i) rewrite(i);
