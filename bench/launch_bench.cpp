@@ -5,9 +5,11 @@
 // launcher that does the same work with no generality (the floor), through
 // a shell wrapper and through env(1). The candidates take turns, one launch
 // each per round, so that drift on a shared machine reaches all of them
-// alike. The same is done with 40,000 inherited variables. Instruction
-// counts come from callgrind and peak memory from /usr/bin/time, since wall
-// time alone is too noisy to compare small differences.
+// alike; each round starts one candidate further on, so that each follows
+// every other equally often (a launch right after a heavy one pays for part
+// of its teardown). The same is done with 40,000 inherited variables.
+// Instruction counts come from callgrind and peak memory from /usr/bin/time,
+// since wall time alone is too noisy to compare small differences.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -161,7 +163,8 @@ double median(std::vector<double> v) {
 }
 
 // Median launch time of each command, launched in turns: one of each per
-// round, after a few rounds that are not counted.
+// round, each round in the order of the one before turned by one, after a
+// few rounds that are not counted.
 std::vector<double> interleaved_medians(std::vector<Command*> commands,
                                         int rounds) {
   const int warmup = std::max(3, rounds / 50);
@@ -169,8 +172,9 @@ std::vector<double> interleaved_medians(std::vector<Command*> commands,
   for (auto& s : samples) s.reserve(static_cast<std::size_t>(rounds));
   for (int r = 0; r < warmup + rounds; ++r)
     for (std::size_t i = 0; i < commands.size(); ++i) {
-      double us = time_launch(*commands[i]);
-      if (r >= warmup) samples[i].push_back(us);
+      const std::size_t j = (i + static_cast<std::size_t>(r)) % commands.size();
+      double us = time_launch(*commands[j]);
+      if (r >= warmup) samples[j].push_back(us);
     }
   std::vector<double> medians;
   for (auto& s : samples) medians.push_back(median(s));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "env/global_substitute.h"
+#include "env/prefault.h"
 
 namespace vostc {
 
@@ -13,6 +14,9 @@ namespace {
 // settings add, and for the null pointer that execve needs after the last
 // entry, so that neither makes the arrays grow.
 constexpr std::size_t kRoomForSettings = 8;
+
+// From this many slots (64 KiB of them) the map's arrays are prefaulted.
+constexpr std::size_t kPrefaultSlots = 16384;
 
 }  // namespace
 
@@ -28,6 +32,14 @@ EnvMap::EnvMap(std::size_t capacity) {
   list_.long_entries.reserve(16);
   std::size_t slots = 16;
   while (3 * slots < 4 * capacity) slots *= 2;
+  // A large environment writes both arrays through, and a page fault costs
+  // more than the work done on the page, so their pages are asked for at
+  // once.
+  if (slots >= kPrefaultSlots) {
+    prefault(list_.entries.data(), capacity * sizeof(const char*));
+    slots_.reserve(slots);
+    prefault(slots_.data(), slots * sizeof(std::uint32_t));
+  }
   resize_slots(slots);
 }
 
