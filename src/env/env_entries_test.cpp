@@ -37,6 +37,12 @@ TEST(EnvEntries, SeedingKeepsFirstPlacesAndLastValues) {
   } cases[] = {{"A", "2"},          {"", "again"},    {"B", ""},
                {"C", "x=y"},        {"noequals", nullptr}, {"C=x", nullptr},
                {"A=2", nullptr},    {"D\0"s, nullptr}, {"E", nullptr}};
+  // Views handed out earlier stay valid.
+  const std::string_view* first = map.find("A");
+  const std::string_view* second = map.find("C");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, "2");
+  EXPECT_EQ(*second, "x=y");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string_view* value = map.find(c.name);

@@ -171,8 +171,9 @@ bool EnvMap::lookup(std::string_view name, std::string_view& value) const {
 }
 
 const std::string_view* EnvMap::find(std::string_view name) const {
-  if (!lookup(name, found_)) return nullptr;
-  return &found_;
+  std::string_view value;
+  if (!lookup(name, value)) return nullptr;
+  return &found_.emplace_front(value);
 }
 
 std::vector<std::string_view> EnvMap::render() const { return list_.views(); }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <forward_list>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -71,8 +72,7 @@ class EnvMap {
   // map.
   void set(std::string_view entry, std::size_t name_length);
 
-  // The value bound to `name`, or null. The view pointed to stays valid
-  // until the next call of `find`.
+  // The value bound to `name`, or null.
   const std::string_view* find(std::string_view name) const;
 
   // The value bound to `name`, if any, in `value`.
@@ -107,7 +107,9 @@ class EnvMap {
   // that a probe passes other names without reading them.
   std::vector<std::uint32_t> slots_;
   unsigned shift_ = 0;
-  mutable std::string_view found_;
+  // What `find` has returned: bindings hold no views of their own, and the
+  // views handed out stay valid as long as the map.
+  mutable std::forward_list<std::string_view> found_;
 };
 
 // The map of `environ` (the process environment; null counts as empty,

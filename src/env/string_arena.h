@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vostc {
 
@@ -14,15 +15,23 @@ namespace vostc {
 class StringArena {
  public:
   StringArena() = default;
-  StringArena(const StringArena&) = delete;
-  StringArena& operator=(const StringArena&) = delete;
-  ~StringArena() {
-    while (last_ != nullptr) {
-      Block* previous = last_->previous;
-      ::operator delete(last_);
-      last_ = previous;
-    }
+  // Moving hands the blocks over; views into them stay valid.
+  StringArena(StringArena&& other) noexcept
+      : last_(other.last_), next_(other.next_), left_(other.left_) {
+    other.last_ = nullptr;
+    other.next_ = nullptr;
+    other.left_ = 0;
   }
+  StringArena& operator=(StringArena&& other) noexcept {
+    if (this != &other) {
+      release();
+      last_ = std::exchange(other.last_, nullptr);
+      next_ = std::exchange(other.next_, nullptr);
+      left_ = std::exchange(other.left_, 0);
+    }
+    return *this;
+  }
+  ~StringArena() { release(); }
 
   // A copy of `s` with a NUL byte right after it, so views made here can go
   // to the system as C strings.
@@ -43,6 +52,14 @@ class StringArena {
     Block* previous;
   };
   static constexpr std::size_t kBlockBytes = 4096;
+
+  void release() {
+    while (last_ != nullptr) {
+      Block* previous = last_->previous;
+      ::operator delete(last_);
+      last_ = previous;
+    }
+  }
 
   void grow(std::size_t at_least) {
     std::size_t bytes = sizeof(Block) + (at_least > kBlockBytes - sizeof(Block)

@@ -21,6 +21,9 @@ TEST(StringArena, CopiesStayWhereTheyAreAndEndInNul) {
   }
   kept.push_back(arena.keep(std::string("x\0y", 3)));
   originals.push_back(std::string("x\0y", 3));
+  StringArena moved = std::move(arena);
+  kept.push_back(moved.copy("after the move"));
+  originals.push_back("after the move");
   for (std::size_t i = 0; i < kept.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(kept[i], originals[i]);
