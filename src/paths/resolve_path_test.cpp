@@ -10,7 +10,7 @@
 namespace vostc {
 namespace {
 
-using testing::TempDir;
+using vostc::testing::TempDir;
 
 TEST(ResolvePath, FollowsLinksAtEveryLevel) {
   TempDir t;
