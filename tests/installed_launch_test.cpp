@@ -1,6 +1,7 @@
 // The launcher after an installer has rewritten its placeholder runs in the
 // executable, and with a large inherited environment.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -25,6 +26,22 @@ void rewrite_placeholders(const std::string& path, const std::string& store,
     bytes.replace(at, 86, replacement);
   ASSERT_GE(runs, 7);  // the prefix, the target and five in the settings
   write_file(path, bytes, 0755);
+}
+
+// However the launcher is reached, the root is found beside the file itself.
+TEST(InstalledLaunch, ReachedThroughLinksFindsTheRootBesideTheFile) {
+  TempDir tmp;
+  std::string launcher = install_tree(tmp / "R");
+  ASSERT_EQ(symlink((tmp / "R").c_str(), (tmp / "dirlink").c_str()), 0);
+  ASSERT_EQ(symlink(launcher.c_str(), (tmp / "filelink").c_str()), 0);
+  ASSERT_EQ(symlink("../R/bin/vostc", (tmp / "R/relative").c_str()), 0);
+  for (std::string path : {tmp / "dirlink/bin/vostc", tmp / "filelink",
+                           tmp / "R/relative", tmp / "R/bin/../bin/vostc"}) {
+    SCOPED_TRACE(path);
+    RunResult r = run({path, {path, "----where"}, {}, "", {}});
+    EXPECT_EQ(r.out, tmp / "R/3/i/vost-ecbbc26e/bin/vostc.exe\n");
+    EXPECT_EQ(r.status, 0);
+  }
 }
 
 TEST(InstalledLaunch, PathPaddedBySlashesIsLaunched) {

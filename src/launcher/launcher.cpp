@@ -21,11 +21,14 @@ Startup run_startup(const ProcessInput& input) {
                                        input.path_var, input.secure));
 }
 
-Startup run_startup(const ProcessInput& input, std::string exe_path) {
+Startup run_startup(const ProcessInput& input, std::string exe_path,
+                    bool exe_path_resolved) {
   const HostKind host = native_host();
   std::string cwd = read_start_cwd();
   EnvMap map = seedEnvMap(input.environ, input.secure);
-  std::string cur = resolve_path(exe_path, cwd, host);
+  std::string cur = exe_path_resolved
+                        ? resolve_resolved_path(exe_path, cwd, host)
+                        : resolve_path(exe_path, cwd, host);
   return Startup{host, std::move(cwd), std::move(map), std::move(cur)};
 }
 
@@ -138,12 +141,14 @@ void run(int argc, char** argv, char** environ) {
   // the process started with.
   std::string exe_path;
   int error = 0;
-  if (!platform_exe_path(exe_path, error)) {
+  const bool recorded = platform_exe_path(exe_path, error);
+  if (!recorded) {
     input.path_var = std::getenv("PATH");
     exe_path = discover_exe_path(argc > 0 ? argv[0] : "", input.path_var,
                                  input.secure);
   }
-  Startup startup = run_startup(input, std::move(exe_path));
+  Startup startup = run_startup(input, std::move(exe_path),
+                                recorded && kPlatformExePathIsResolved);
   // The main sequence of run_main_sequence, with the environment kept as
   // the array of C strings that execve takes: nothing is copied or viewed
   // per entry, which is what a large environment costs.

@@ -36,8 +36,11 @@ struct Startup {
 // every mode.
 Startup run_startup(const ProcessInput& input);
 
-// The same, with exePath already found.
-Startup run_startup(const ProcessInput& input, std::string exe_path);
+// The same, with exePath already found; `exe_path_resolved` when it is a
+// record in which the system has followed every link (see
+// resolve_resolved_path).
+Startup run_startup(const ProcessInput& input, std::string exe_path,
+                    bool exe_path_resolved = false);
 
 enum class Mode { Where, Env, Exec };
 

@@ -51,5 +51,28 @@ TEST(ResolvePath, FollowsLinksAtEveryLevel) {
   }
 }
 
+// A path in the form the system writes is taken as already resolved; every
+// other form still has its links followed.
+TEST(ResolvePath, SystemResolvedPathsAreTrustedOnlyInPlainForm) {
+  TempDir t;
+  const std::string r = t.path();
+  testing::write_file(t / "real/x", "");
+  ASSERT_EQ(symlink((r + "/real").c_str(), (t / "link").c_str()), 0);
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {r + "/link/x", r + "/link/x"},
+      {r + "/link/./x", r + "/real/./x"},
+      {r + "/link//x", r + "/real/x"},
+      {r + "/link/x/", r + "/real/x"},
+      {r + "/link/x (deleted)", r + "/real/x (deleted)"},
+      {"link/x", r + "/real/x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(resolve_resolved_path(c.in, r, HostKind::Posix), c.out);
+  }
+}
+
 }  // namespace
 }  // namespace vostc

@@ -97,6 +97,33 @@ std::string resolve_path(std::string_view p, std::string_view cwd,
   return result;
 }
 
+namespace {
+
+bool is_plain_absolute(std::string_view p) {
+  if (p.size() < 2 || p[0] != '/' || p.back() == '/') return false;
+  std::size_t begin = 1;
+  while (begin <= p.size()) {
+    std::size_t end = p.find('/', begin);
+    if (end == std::string_view::npos) end = p.size();
+    const std::string_view piece = p.substr(begin, end - begin);
+    if (piece.empty() || piece == "." || piece == "..") return false;
+    begin = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string resolve_resolved_path(std::string_view p, std::string_view cwd,
+                                  HostKind h) {
+  constexpr std::string_view deleted = " (deleted)";
+  const bool deleted_since =
+      p.size() >= deleted.size() && p.substr(p.size() - deleted.size()) == deleted;
+  if (h == HostKind::Posix && is_plain_absolute(p) && !deleted_since)
+    return std::string(p);
+  return resolve_path(p, cwd, h);
+}
+
 std::string search_path_for(std::string_view arg0, const char* path_var) {
   if (arg0.find('/') != std::string_view::npos || path_var == nullptr)
     return std::string(arg0);
