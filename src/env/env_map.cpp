@@ -4,90 +4,251 @@
 #include <string>
 
 #include "env/global_substitute.h"
+#include "env/prefault.h"
 
 namespace vostc {
 
-EnvMap::EnvMap(std::size_t capacity) : key_(process_hash_key()) {
-  bindings_.reserve(capacity);
+namespace {
+
+// Room beyond the inherited entries for the names that the manifest's
+// settings add, and for the null pointer that execve needs after the last
+// entry, so that neither makes the arrays grow.
+constexpr std::size_t kRoomForSettings = 8;
+
+// From this many slots (64 KiB of them) the map's arrays are prefaulted.
+constexpr std::size_t kPrefaultSlots = 16384;
+
+}  // namespace
+
+std::vector<std::string_view> EnvEntries::views() const {
+  std::vector<std::string_view> out;
+  out.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i) out.push_back((*this)[i]);
+  return out;
+}
+
+EnvMap::EnvMap(std::size_t capacity) {
+  list_.entries.reserve(capacity);
+  list_.long_entries.reserve(16);
   std::size_t slots = 16;
-  while (slots < 2 * capacity) slots *= 2;
-  slots_.assign(slots, 0);
+  while (3 * slots < 4 * capacity) slots *= 2;
+  // A large environment writes both arrays through, and a page fault costs
+  // more than the work done on the page, so their pages are asked for at
+  // once.
+  if (slots >= kPrefaultSlots) {
+    prefault(list_.entries.data(), capacity * sizeof(const char*));
+    slots_.reserve(slots);
+    prefault(slots_.data(), slots * sizeof(std::uint32_t));
+  }
+  resize_slots(slots);
 }
 
+void EnvMap::resize_slots(std::size_t slot_count) {
+  slots_.assign(slot_count, 0);
+  shift_ = 0;
+  while ((std::size_t{1} << shift_) < slot_count) ++shift_;
+}
+
+namespace {
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+std::uint64_t load4(const char* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
+}  // namespace
+
+// Whole words at a time, the last one overlapping the one before, folded
+// in with wide multiplications: hashing the names is most of the work of
+// seeding a large environment, and most names fit in two words, which take
+// one multiplication. The per-process key goes into the seed and the last
+// word, so which names collide cannot be known from outside.
 std::uint64_t EnvMap::hash(std::string_view name) const {
-  return sip_hash(key_, name);
+  constexpr std::uint64_t k0 = 0x9e3779b97f4a7c15ull;
+  constexpr std::uint64_t k1 = 0xff51afd7ed558ccdull;
+  constexpr std::uint64_t k2 = 0xc4ceb9fe1a85ec53ull;
+  auto mum = [](std::uint64_t a, std::uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<std::uint64_t>(product) ^
+           static_cast<std::uint64_t>(product >> 64);
+  };
+  const char* p = name.data();
+  std::size_t n = name.size();
+  std::uint64_t seed = k0 ^ key_.k0 ^ n;
+  // All but the last 16 bytes, eight at a time.
+  for (; n > 16; p += 8, n -= 8) seed = mum(seed ^ load8(p), k1);
+  std::uint64_t a = 0, b = 0;
+  if (n >= 8) {
+    a = load8(p);
+    b = load8(p + n - 8);
+  } else if (n >= 4) {
+    a = load4(p);
+    b = load4(p + n - 4);
+  } else if (n > 0) {
+    a = std::uint64_t{static_cast<unsigned char>(p[0])} << 16 |
+        std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+        static_cast<unsigned char>(p[n - 1]);
+  }
+  // The low bits of one product see only the low bits of its factors; a
+  // second multiplication spreads every byte over the bits that pick the
+  // slot.
+  return mum(mum(a ^ k1 ^ seed, b ^ k2 ^ key_.k1), k0);
 }
 
-// The slot that holds `name`, or the empty slot where it would go.
+// The entry's name ends at its first '='; `name` holds neither '=' nor NUL,
+// so the comparison stops inside the entry.
+bool EnvMap::has_name(std::size_t binding, std::string_view name) const {
+  const char* entry = list_.entries[binding];
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (entry[i] != name[i]) return false;
+  return entry[name.size()] == '=';
+}
+
+std::uint32_t EnvMap::slot_value(std::uint64_t h, std::size_t binding) const {
+  // The slot count stays below 2^32, so `shift_` does too.
+  const std::uint32_t tag = static_cast<std::uint32_t>(h >> (32 + shift_));
+  return (tag << shift_) | static_cast<std::uint32_t>(binding + 1);
+}
+
+std::size_t EnvMap::binding_of(std::uint32_t slot) const {
+  return (slot & ((std::uint32_t{1} << shift_) - 1)) - 1;
+}
+
 std::size_t EnvMap::slot_of(std::string_view name, std::uint64_t h) const {
   const std::size_t mask = slots_.size() - 1;
+  const std::uint32_t tag = slot_value(h, 0) >> shift_;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-    std::uint32_t s = slots_[i];
-    if (s == 0 || bindings_[s - 1].name == name) return i;
+    const std::uint32_t s = slots_[i];
+    if (s == 0) return i;
+    if ((s >> shift_) == tag && has_name(binding_of(s), name)) return i;
   }
 }
 
-void EnvMap::rehash(std::size_t slot_count) {
-  slots_.assign(slot_count, 0);
-  for (std::size_t b = 0; b < bindings_.size(); ++b)
-    slots_[slot_of(bindings_[b].name, hash(bindings_[b].name))] =
-        static_cast<std::uint32_t>(b + 1);
+void EnvMap::store(std::string_view entry, std::size_t name_length,
+                   std::uint64_t h, bool may_hold_nul) {
+  const std::size_t slot = slot_of(entry.substr(0, name_length), h);
+  const bool bound = slots_[slot] != 0;
+  const std::size_t binding = bound ? binding_of(slots_[slot]) : list_.size();
+  if (may_hold_nul) {
+    list_.put_any(binding, entry);
+  } else {
+    list_.put(binding, entry);
+  }
+  if (bound) return;
+  slots_[slot] = slot_value(h, binding);
+  if (4 * list_.size() > 3 * slots_.size()) grow_slots();
+}
+
+// Past three quarters full: twice the slots, and every name placed again.
+void EnvMap::grow_slots() {
+  resize_slots(2 * slots_.size());
+  for (std::size_t b = 0; b < list_.size(); ++b) {
+    const char* e = list_.entries[b];
+    const std::size_t n = std::strcspn(e, "=");
+    const std::uint64_t h = hash({e, n});
+    slots_[slot_of({e, n}, h)] = slot_value(h, b);
+  }
 }
 
 void EnvMap::set(std::string_view entry, std::size_t name_length) {
-  Binding binding{entry.substr(0, name_length),
-                  entry.substr(name_length + 1), entry};
-  std::size_t slot = slot_of(binding.name, hash(binding.name));
-  if (slots_[slot] != 0) {
-    bindings_[slots_[slot] - 1] = binding;
-    return;
-  }
-  bindings_.push_back(binding);
-  slots_[slot] = static_cast<std::uint32_t>(bindings_.size());
-  if (2 * bindings_.size() > slots_.size()) rehash(2 * slots_.size());
+  store(entry, name_length, hash(entry.substr(0, name_length)), true);
+}
+
+bool EnvMap::lookup(std::string_view name, std::string_view& value) const {
+  if (name.find('=') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos)
+    return false;
+  const std::uint32_t s = slots_[slot_of(name, hash(name))];
+  if (s == 0) return false;
+  value = list_[binding_of(s)].substr(name.size() + 1);
+  return true;
 }
 
 const std::string_view* EnvMap::find(std::string_view name) const {
-  std::uint32_t s = slots_[slot_of(name, hash(name))];
-  return s == 0 ? nullptr : &bindings_[s - 1].value;
+  std::string_view value;
+  if (!lookup(name, value)) return nullptr;
+  return &found_.emplace_front(value);
 }
 
-std::vector<std::string_view> EnvMap::render() const {
-  std::vector<std::string_view> list;
-  list.reserve(bindings_.size());
-  for (const Binding& b : bindings_) list.push_back(b.entry);
-  return list;
+std::vector<std::string_view> EnvMap::render() const { return list_.views(); }
+
+EnvEntries EnvMap::take_entries() {
+  EnvEntries out = std::move(list_);
+  list_ = EnvEntries();
+  resize_slots(16);
+  return out;
+}
+
+// store for every entry of the process environment, with the probe of
+// slot_of written out and the table's shape held in locals: this runs once
+// per inherited variable, and the map was made large enough that it cannot
+// grow here.
+void EnvMap::seed(const char* const* environ, std::size_t count) {
+  std::uint32_t* const slots = slots_.data();
+  const std::size_t mask = slots_.size() - 1;
+  const unsigned shift = shift_;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view entry = environ[i];
+    const std::size_t name_length = entry.find('=');
+    if (name_length == std::string_view::npos) continue;
+    const std::string_view name = entry.substr(0, name_length);
+    const std::uint64_t h = hash(name);
+    const std::uint32_t tag = static_cast<std::uint32_t>(h >> (32 + shift));
+    std::size_t slot = h & mask;
+    for (std::uint32_t s; (s = slots[slot]) != 0; slot = (slot + 1) & mask)
+      if ((s >> shift) == tag && has_name(binding_of(s), name)) break;
+    std::size_t binding;
+    if (slots[slot] != 0) {
+      binding = binding_of(slots[slot]);
+      list_.entries[binding] = entry.data();
+    } else {
+      binding = list_.entries.size();
+      list_.entries.push_back(entry.data());
+      slots[slot] = (tag << shift) | static_cast<std::uint32_t>(binding + 1);
+    }
+    if (entry.size() >= EnvEntries::kLongEntry)
+      list_.long_entries.push_back(static_cast<std::uint32_t>(binding));
+  }
 }
 
 EnvMap seedEnvMap(const char* const* environ, bool secure) {
-  if (secure || environ == nullptr) return EnvMap(0);
+  if (secure || environ == nullptr) return EnvMap(kRoomForSettings);
   std::size_t count = 0;
   while (environ[count] != nullptr) ++count;
-  EnvMap map(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string_view entry = environ[i];
-    std::size_t eq = entry.find('=');
-    if (eq != std::string_view::npos) map.set(entry, eq);
-  }
+  EnvMap map(count + kRoomForSettings);
+  map.seed(environ, count);
   return map;
+}
+
+void apply_settings(EnvMap& map, std::span<const EnvSetting> settings,
+                    StringArena& arena) {
+  const VariablePattern variable;
+  auto replace = [&map](const Match& m, std::string_view text) {
+    std::string_view value;
+    map.lookup(matched_group(m, 1, text), value);
+    return value;
+  };
+  std::string entry;
+  for (const EnvSetting& setting : settings) {
+    entry.reserve(setting.name.size() + 1 + setting.value.size());
+    entry.assign(setting.name);
+    entry += '=';
+    global_substitute(variable, replace, setting.value, entry);
+    map.set(arena.copy(entry), setting.name.size());
+  }
 }
 
 std::vector<std::string_view> expandEnv(EnvMap& map,
                                         std::span<const EnvSetting> settings,
                                         StringArena& arena) {
-  const VariablePattern variable;
-  auto replace = [&map](const Match& m, std::string_view text) {
-    const std::string_view* value = map.find(matched_group(m, 1, text));
-    return value ? *value : std::string_view();
-  };
-  for (const EnvSetting& setting : settings) {
-    std::string entry;
-    entry.reserve(setting.name.size() + 1 + setting.value.size());
-    entry += setting.name;
-    entry += '=';
-    global_substitute(variable, replace, setting.value, entry);
-    map.set(arena.keep(std::move(entry)), setting.name.size());
-  }
+  apply_settings(map, settings, arena);
   return map.render();
 }
 

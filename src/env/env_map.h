@@ -4,48 +4,116 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <forward_list>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "env/sip_hash.h"
+#include "env/hash_key.h"
 #include "env/string_arena.h"
 #include "launcher/launch_manifest.h"
 
 namespace vostc {
 
+// envList in the form execve takes it: NAME=VALUE strings in binding
+// order, each with a NUL byte right after it.
+struct EnvEntries {
+  std::vector<const char*> entries;
+  // The few entries that hold NUL bytes of their own. Only a setting can
+  // make one, where an installer padded a path with NUL bytes; every other
+  // entry is a plain C string.
+  std::vector<std::string_view> with_nul;
+  // The positions of the entries that may be kLongEntry bytes long or more,
+  // in no order and perhaps more than once; every other entry is shorter.
+  // Most variables are short, and this lets a search for long runs of bytes
+  // pass them by without measuring them.
+  static constexpr std::size_t kLongEntry = 64;
+  std::vector<std::uint32_t> long_entries;
+
+  std::size_t size() const { return entries.size(); }
+  std::string_view operator[](std::size_t i) const {
+    for (std::string_view e : with_nul)
+      if (e.data() == entries[i]) return e;
+    return entries[i];
+  }
+  // Puts `e` at position i (i == size() appends it).
+  void put(std::size_t i, std::string_view e) {
+    if (i == entries.size()) {
+      entries.push_back(e.data());
+    } else {
+      entries[i] = e.data();
+    }
+    if (e.size() >= kLongEntry)
+      long_entries.push_back(static_cast<std::uint32_t>(i));
+  }
+  // put, for an entry that may hold NUL bytes.
+  void put_any(std::size_t i, std::string_view e) {
+    put(i, e);
+    if (std::memchr(e.data(), '\0', e.size()) != nullptr)
+      with_nul.push_back(e);
+  }
+  std::vector<std::string_view> views() const;
+};
+
 // One binding per name; names are compared byte for byte and the empty name
 // is valid. Bindings keep the order in which their names first appeared; a
 // replaced binding keeps its place. The names come from whoever starts the
-// process, so the table's hash is keyed anew in each process: with a fixed
-// hash, names chosen to collide made seeding quadratic.
+// process, so the hash is keyed anew in each process: with a fixed hash,
+// names chosen to collide made seeding quadratic.
+//
+// A binding is only a pointer to the NAME=VALUE text where it already is
+// (the process environment, or an arena), so seeding copies no string and
+// the rendered list is the array that execve takes. Names hold neither NUL
+// nor '='.
 class EnvMap {
  public:
   explicit EnvMap(std::size_t capacity = 0);
 
   // `entry` is the whole NAME=VALUE text, with a NUL byte right after it,
-  // and `value` the part after the first '='. Both must outlive the map.
+  // and `name_length` the position of its first '='. It must outlive the
+  // map.
   void set(std::string_view entry, std::size_t name_length);
 
   // The value bound to `name`, or null.
   const std::string_view* find(std::string_view name) const;
 
-  std::size_t size() const { return bindings_.size(); }
+  // The value bound to `name`, if any, in `value`.
+  bool lookup(std::string_view name, std::string_view& value) const;
+
+  std::size_t size() const { return list_.size(); }
 
   // The NAME=VALUE entries, one per binding, in binding order.
   std::vector<std::string_view> render() const;
 
- private:
-  struct Binding {
-    std::string_view name, value, entry;
-  };
-  std::uint64_t hash(std::string_view name) const;
-  std::size_t slot_of(std::string_view name, std::uint64_t h) const;
-  void rehash(std::size_t slot_count);
+  // The same entries without copying them; the map is left empty.
+  EnvEntries take_entries();
 
-  HashKey key_;
-  std::vector<Binding> bindings_;
-  std::vector<std::uint32_t> slots_;  // binding index + 1; 0 is empty
+ private:
+  friend EnvMap seedEnvMap(const char* const* environ, bool secure);
+
+  std::uint64_t hash(std::string_view name) const;
+  // The slot that holds `name`, or the empty slot where it would go.
+  std::size_t slot_of(std::string_view name, std::uint64_t h) const;
+  bool has_name(std::size_t binding, std::string_view name) const;
+  std::uint32_t slot_value(std::uint64_t h, std::size_t binding) const;
+  std::size_t binding_of(std::uint32_t slot) const;
+  void store(std::string_view entry, std::size_t name_length, std::uint64_t h,
+             bool may_hold_nul);
+  void resize_slots(std::size_t slot_count);
+  void grow_slots();
+  void seed(const char* const* environ, std::size_t count);
+
+  HashKey key_ = process_hash_key();
+  EnvEntries list_;
+  // Open addressing. A slot holds binding index + 1 in its low `shift_`
+  // bits (0 is empty) and the top bits of the name's hash above them, so
+  // that a probe passes other names without reading them.
+  std::vector<std::uint32_t> slots_;
+  unsigned shift_ = 0;
+  // What `find` has returned: bindings hold no views of their own, and the
+  // views handed out stay valid as long as the map.
+  mutable std::forward_list<std::string_view> found_;
 };
 
 // The map of `environ` (the process environment; null counts as empty,
@@ -56,7 +124,11 @@ EnvMap seedEnvMap(const char* const* environ, bool secure);
 
 // Applies each setting in order: its template with every $NAME replaced by
 // the value `map` binds at that moment (nothing when unbound) is stored
-// under its name. Returns the rendered NAME=VALUE list.
+// under its name. The new entries are kept in `arena`.
+void apply_settings(EnvMap& map, std::span<const EnvSetting> settings,
+                    StringArena& arena);
+
+// apply_settings, then the rendered NAME=VALUE list.
 std::vector<std::string_view> expandEnv(EnvMap& map,
                                         std::span<const EnvSetting> settings,
                                         StringArena& arena);

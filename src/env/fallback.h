@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "env/env_map.h"
 #include "env/global_substitute.h"
 #include "env/string_arena.h"
 #include "paths/path_text.h"
@@ -26,7 +27,12 @@ class FallbackRewriter {
   // True when the rewriter would change `s`.
   bool changes(std::string_view s) const;
 
+  // Puts the rewrite of `s` in `out` (replacing what it held) and returns
+  // true; returns false, with `out` untouched, when `s` holds no run.
+  bool rewrite(std::string_view s, std::string& out) const;
+
   const std::string& install_root() const { return install_root_; }
+  std::size_t run_length() const { return pattern_.length; }
 
  private:
   UnderscoreRunPattern pattern_;
@@ -44,5 +50,10 @@ FallbackRewriter expandFallback(std::string_view prefix,
 std::vector<std::string_view> expandFallbackEnv(
     std::string_view prefix, std::vector<std::string_view> list,
     std::string_view cur_executable, HostKind h, StringArena& arena);
+
+// Every entry of `env` with the rewriter applied, in place; the entries it
+// changes are kept in `arena`, the others stay where they are.
+void rewrite_entries(const FallbackRewriter& rewriter, EnvEntries& env,
+                     StringArena& arena);
 
 }  // namespace vostc

@@ -1,5 +1,8 @@
 #include "env/global_substitute.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "launcher/failure.h"
 
 namespace vostc {
@@ -45,6 +48,37 @@ bool BytePattern::find(std::string_view text, std::size_t from,
   return true;
 }
 
+namespace {
+
+constexpr std::uint64_t kEightUnderscores = 0x5f5f5f5f5f5f5f5full;
+
+bool eight_underscores(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word == kEightUnderscores;
+}
+
+// The first position in [from, limit) that holds no '_', or limit.
+std::size_t run_end(const char* text, std::size_t from, std::size_t limit) {
+  while (limit - from >= 8 && eight_underscores(text + from)) from += 8;
+  while (from < limit && text[from] == '_') ++from;
+  return from;
+}
+
+// The lowest position in [floor, at] from which every byte up to `at` is
+// '_', given that the byte at `at` is.
+std::size_t run_start(const char* text, std::size_t floor, std::size_t at) {
+  while (at - floor >= 8 && eight_underscores(text + at - 8)) at -= 8;
+  while (at > floor && text[at - 1] == '_') --at;
+  return at;
+}
+
+}  // namespace
+
+// Looks at the last byte of each window of `length` bytes first: where it
+// is no '_', no match can begin anywhere in the window, so a text without
+// long runs is passed over `length` bytes at a time, and a run is measured
+// eight bytes at a time.
 bool UnderscoreRunPattern::find(std::string_view text, std::size_t from,
                                 Match& m) const {
   m.groups[1] = {};
@@ -52,23 +86,24 @@ bool UnderscoreRunPattern::find(std::string_view text, std::size_t from,
     m.groups[0] = {from, from};
     return true;
   }
-  const char* const base = text.data();
-  const char* const limit = base + text.size();
-  const char* p = base + from;
-  while (static_cast<std::size_t>(limit - p) >= length) {
-    const char* run = static_cast<const char*>(
-        std::memchr(p, '_', static_cast<std::size_t>(limit - p)));
-    if (run == nullptr) return false;
-    const char* run_end = run + 1;
-    while (run_end < limit && *run_end == '_' &&
-           static_cast<std::size_t>(run_end - run) < length)
-      ++run_end;
-    if (static_cast<std::size_t>(run_end - run) == length) {
-      const std::size_t b = static_cast<std::size_t>(run - base);
-      m.groups[0] = {b, b + length};
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t window = from;
+  while (window <= n && n - window >= length) {
+    const std::size_t last = window + length - 1;
+    if (p[last] != '_') {
+      window = last + 1;
+      continue;
+    }
+    // The run through `last` begins at `start`; a match must begin there.
+    const std::size_t start = run_start(p, window, last);
+    const std::size_t end =
+        run_end(p, last + 1, start + length < n ? start + length : n);
+    if (end == start + length) {
+      m.groups[0] = {start, end};
       return true;
     }
-    p = run_end;
+    window = end + 1;
   }
   return false;
 }

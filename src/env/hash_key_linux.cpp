@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "env/sip_hash.h"
+#include "env/hash_key.h"
 
 namespace vostc {
 

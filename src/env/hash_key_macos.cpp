@@ -1,6 +1,6 @@
 #include <stdlib.h>
 
-#include "env/sip_hash.h"
+#include "env/hash_key.h"
 
 namespace vostc {
 

@@ -15,13 +15,20 @@
 namespace vostc {
 
 Startup run_startup(const ProcessInput& input) {
-  std::string exe_path = discover_exe_path(
-      input.args.empty() ? std::string_view() : input.args[0], input.path_var,
-      input.secure);
+  return run_startup(input,
+                     discover_exe_path(input.args.empty() ? std::string_view()
+                                                          : input.args[0],
+                                       input.path_var, input.secure));
+}
+
+Startup run_startup(const ProcessInput& input, std::string exe_path,
+                    bool exe_path_resolved) {
   const HostKind host = native_host();
   std::string cwd = read_start_cwd();
   EnvMap map = seedEnvMap(input.environ, input.secure);
-  std::string cur = resolve_path(exe_path, cwd, host);
+  std::string cur = exe_path_resolved
+                        ? resolve_resolved_path(exe_path, cwd, host)
+                        : resolve_path(exe_path, cwd, host);
   return Startup{host, std::move(cwd), std::move(map), std::move(cur)};
 }
 
@@ -49,19 +56,28 @@ void check_exec_strings(const Plan& plan) {
 
 }  // namespace
 
+EnvEntries target_environment(const LaunchManifest& manifest,
+                              Startup& startup,
+                              const FallbackRewriter& rewriter,
+                              StringArena& arena) {
+  apply_settings(startup.envMap, manifest.envSettings, arena);
+  EnvEntries env = startup.envMap.take_entries();
+  rewrite_entries(rewriter, env, arena);
+  return env;
+}
+
 Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
                        std::vector<std::string_view> args,
                        StringArena& arena) {
+  // One rewriter serves the environment and the target: what it is built
+  // from does not change during a run.
+  const FallbackRewriter rewriter = expandFallback(
+      manifest.placeholderPrefix, startup.curExecutable, startup.host);
   Plan plan;
-  plan.envList = expandEnv(startup.envMap, manifest.envSettings, arena);
-  plan.envList =
-      expandFallbackEnv(manifest.placeholderPrefix, std::move(plan.envList),
-                        startup.curExecutable, startup.host, arena);
+  plan.envList = target_environment(manifest, startup, rewriter, arena).views();
   plan.mode = select_mode(args, manifest);
   if (plan.mode == Mode::Env) return plan;
-  plan.target = arena.keep(expandFallback(manifest.placeholderPrefix,
-                                          startup.curExecutable, startup.host)(
-      manifest.targetTemplate));
+  plan.target = arena.copy(rewriter(manifest.targetTemplate));
   if (plan.mode == Mode::Where) return plan;
   if (args.empty()) throw Failure::invalid_argument("index out of bounds");
   plan.argv = std::move(args);
@@ -94,18 +110,62 @@ void exec_plan(const Plan& plan) {
   uerror("execve", plan.target);
 }
 
+namespace {
+
+// Exec mode for the process itself: exec_plan's checks and call, on the
+// system's own argument vector and on the environment as it was built.
+[[noreturn]] void exec_target(const std::string& target, int argc,
+                              char** argv, EnvEntries& env) {
+  if (argc == 0) throw Failure::invalid_argument("index out of bounds");
+  if (has_nul(target)) throw Failure::unix_error(ENOENT, "execve", target);
+  // The arguments came from the system as C strings and hold no NUL byte.
+  if (!env.with_nul.empty())
+    for (std::size_t i = 0; i < env.size(); ++i)
+      if (has_nul(env[i])) throw Failure::unix_error(EINVAL, "execve", env[i]);
+  argv[0] = const_cast<char*>(target.c_str());
+  env.entries.push_back(nullptr);
+  execve(target.c_str(), argv, const_cast<char* const*>(env.entries.data()));
+  uerror("execve", target);
+}
+
+}  // namespace
+
 void run(int argc, char** argv, char** environ) {
   ProcessInput input;
   input.args.assign(argv, argv + argc);
   input.environ = environ;
-  input.path_var = std::getenv("PATH");
   input.secure = process_is_secure();
-  Startup startup = run_startup(input);
+  // PATH is looked up only where the platform keeps no record of the
+  // executable: a large environment is then scanned once, by the seeding.
+  // Nothing changes the environment before, so it is still the PATH that
+  // the process started with.
+  std::string exe_path;
+  int error = 0;
+  const bool recorded = platform_exe_path(exe_path, error);
+  if (!recorded) {
+    input.path_var = std::getenv("PATH");
+    exe_path = discover_exe_path(argc > 0 ? argv[0] : "", input.path_var,
+                                 input.secure);
+  }
+  Startup startup = run_startup(input, std::move(exe_path),
+                                recorded && kPlatformExePathIsResolved);
+  // The main sequence of run_main_sequence, with the environment kept as
+  // the array of C strings that execve takes: nothing is copied or viewed
+  // per entry, which is what a large environment costs.
+  const LaunchManifest& manifest = launch_manifest();
   StringArena arena;
-  Plan plan = run_main_sequence(launch_manifest(), startup,
-                                std::move(input.args), arena);
-  if (plan.mode == Mode::Exec) exec_plan(plan);
-  print_plan(plan, STDOUT_FILENO);
+  const FallbackRewriter rewriter = expandFallback(
+      manifest.placeholderPrefix, startup.curExecutable, startup.host);
+  EnvEntries env = target_environment(manifest, startup, rewriter, arena);
+  const Mode mode = select_mode(input.args, manifest);
+  if (mode == Mode::Env) {
+    for (std::size_t i = 0; i < env.size(); ++i)
+      write_line(STDOUT_FILENO, env[i]);
+  } else {
+    const std::string target = rewriter(manifest.targetTemplate);
+    if (mode == Mode::Exec) exec_target(target, argc, argv, env);
+    write_line(STDOUT_FILENO, target);
+  }
   do_at_exit();
   // Leave without unwinding: the process is done and the memory goes back
   // with it.

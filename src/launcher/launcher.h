@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "env/env_map.h"
+#include "env/fallback.h"
 #include "env/string_arena.h"
 #include "launcher/launch_manifest.h"
 #include "paths/path_text.h"
@@ -35,12 +36,26 @@ struct Startup {
 // every mode.
 Startup run_startup(const ProcessInput& input);
 
+// The same, with exePath already found; `exe_path_resolved` when it is a
+// record in which the system has followed every link (see
+// resolve_resolved_path).
+Startup run_startup(const ProcessInput& input, std::string exe_path,
+                    bool exe_path_resolved = false);
+
 enum class Mode { Where, Env, Exec };
 
 // "----where" or "----env" as the sole argument, byte for byte; anything
 // else is exec mode.
 Mode select_mode(const std::vector<std::string_view>& args,
                  const LaunchManifest& manifest);
+
+// The environment half of the main sequence: the manifest's settings
+// applied to the map, the map rendered, and every entry rewritten with
+// `rewriter`.
+EnvEntries target_environment(const LaunchManifest& manifest,
+                              Startup& startup,
+                              const FallbackRewriter& rewriter,
+                              StringArena& arena);
 
 // The outcome of the main sequence: lines to print, or what to execute.
 // Every string view points at NUL-terminated storage.

@@ -356,15 +356,14 @@ TEST(MainSequenceTest, WindowsHostKeepsTheTemplatesSlashes) {
   EXPECT_EQ(plan.target, "D:\\x\\3" + kTargetTail);
 }
 
-TEST(MainSequenceTest, ExpandsIntoTheStartupMap) {
+TEST(MainSequenceTest, SettingsReplaceInheritedBindingsInPlace) {
   Environ env = {"SHELL=/bin/zsh"};
   Startup s = make_startup("/opt/pkg/bin/vostc", env);
   StringArena arena;
   Args args = {"vostc", "----env"};
-  run_main_sequence(launch_manifest(), s, args.views(), arena);
-  ASSERT_NE(s.envMap.find("SHELL"), nullptr);
-  EXPECT_EQ(*s.envMap.find("SHELL"), "env -i /bin/bash --norc --noprofile");
-  EXPECT_EQ(s.envMap.size(), 5u);
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  ASSERT_EQ(plan.envList.size(), 5u);
+  EXPECT_EQ(plan.envList[0], "SHELL=env -i /bin/bash --norc --noprofile");
 }
 
 // --- Exec mode failures ------------------------------------------------------
@@ -378,8 +377,6 @@ TEST(ExecFailureTest, EmptyArgumentVectorIsIndexOutOfBounds) {
   EXPECT_EQ(f.kind, FailureKind::Invalid_argument);
   EXPECT_EQ(f.message, "index out of bounds");
   EXPECT_EQ(to_string(f), "Invalid_argument(\"index out of bounds\")");
-  // The environment had been expanded before the mode test.
-  ASSERT_NE(s.envMap.find("SHELL"), nullptr);
 }
 
 TEST(ExecFailureTest, WhereAndEnvModesDoNotDependOnArgumentZero) {

@@ -7,6 +7,9 @@
 
 namespace vostc {
 
+// The kernel writes the path of the file it opened, from its own dentries.
+const bool kPlatformExePathIsResolved = true;
+
 bool platform_exe_path(std::string& path, int& error) {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);

@@ -10,6 +10,9 @@
 
 namespace vostc {
 
+// The path that was executed, links and all.
+const bool kPlatformExePathIsResolved = false;
+
 bool platform_exe_path(std::string& path, int& error) {
   char small[256];
   uint32_t size = sizeof small;

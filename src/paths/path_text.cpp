@@ -1,7 +1,5 @@
 #include "paths/path_text.h"
 
-#include <vector>
-
 namespace vostc {
 
 HostKind host_kind_of(std::string_view os_type) {
@@ -69,35 +67,59 @@ bool is_abs(std::string_view p, HostKind h) {
 std::string normalize(std::string_view p, HostKind h) {
   const bool windows = is_windows(h);
   const bool absolute = !windows && !p.empty() && (p[0] == '/' || p[0] == '\\');
-  std::vector<std::string_view> kept;
+  const char sep = dir_sep_char(h);
+  // The kept components are written out as they come; ".." takes the last
+  // one back off the end.
+  std::string out;
+  out.reserve(p.size());
+  if (absolute) out += '/';
+  const std::size_t first = out.size();
+  std::size_t kept = 0;
   std::size_t begin = 0;
   while (begin <= p.size()) {
-    std::size_t end = p.find_first_of("/\\", begin);
-    if (end == std::string_view::npos) end = p.size();
+    std::size_t end = begin;
+    while (end < p.size() && p[end] != '/' && p[end] != '\\') ++end;
     std::string_view piece = p.substr(begin, end - begin);
     if (piece == "..") {
-      if (kept.size() >= 2 || (kept.size() == 1 && !windows)) kept.pop_back();
+      if (kept >= 2 || (kept == 1 && !windows)) {
+        out.resize(kept == 1 ? first : out.rfind(sep));
+        --kept;
+      }
     } else if (!piece.empty() && piece != ".") {
-      kept.push_back(piece);
+      if (kept > 0) out += sep;
+      out += piece;
+      ++kept;
     }
     begin = end + 1;
   }
-  std::string out;
-  if (absolute) out += '/';
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (i > 0) out += dir_sep_char(h);
-    out += kept[i];
-  }
   return out;
+}
+
+void concat_onto(std::string& dir, std::string_view name, HostKind h) {
+  if (!dir.empty() && !is_dir_sep(dir.back(), h)) dir += dir_sep_char(h);
+  dir += name;
 }
 
 std::string concat(std::string_view dir, std::string_view name, HostKind h) {
   std::string out;
   out.reserve(dir.size() + 1 + name.size());
   out += dir;
-  if (!dir.empty() && !is_dir_sep(dir.back(), h)) out += dir_sep_char(h);
-  out += name;
+  concat_onto(out, name, h);
   return out;
+}
+
+std::string_view dirname_within(std::string_view p, HostKind h) {
+  if (is_windows(h) && has_drive(p)) {
+    std::string_view rest = generic_dirname(p.substr(2), h);
+    if (rest == ".") return {};
+    return p.substr(0, 2 + rest.size());
+  }
+  return generic_dirname(p, h);
+}
+
+std::string_view basename_within(std::string_view p, HostKind h) {
+  if (is_windows(h) && has_drive(p)) p.remove_prefix(2);
+  return generic_basename(p, h);
 }
 
 std::string dirname(std::string_view p, HostKind h) {

@@ -40,6 +40,9 @@ std::string normalize(std::string_view p, HostKind h);
 // Windows: D: + x => D:x, a + b => a\b. Cygwin: a\ + b => a\b.
 std::string concat(std::string_view dir, std::string_view name, HostKind h);
 
+// dir = concat(dir, name), without a new string.
+void concat_onto(std::string& dir, std::string_view name, HostKind h);
+
 // a/b => a, /a => /, a => ., //a//b// => //a, the empty path => .
 // Windows: D:\a\b => D:\a, D: => D:., \\srv\share => \\srv.
 std::string dirname(std::string_view p, HostKind h);
@@ -47,5 +50,11 @@ std::string dirname(std::string_view p, HostKind h);
 // /a/b/ => b, / => /, a// => a, /a/b/.. => .., the empty path => .
 // Windows: D:\a\b\ => b, D: => ., D:\ => \.
 std::string basename(std::string_view p, HostKind h);
+
+// dirname and basename as views into `p` (or of a literal "."), for code
+// that walks up a path without copying it. dirname_within gives the empty
+// view where the result is no part of `p`: Windows D:x => D:.
+std::string_view dirname_within(std::string_view p, HostKind h);
+std::string_view basename_within(std::string_view p, HostKind h);
 
 }  // namespace vostc

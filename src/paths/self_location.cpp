@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <forward_list>
 #include <vector>
 
 #include "launcher/failure.h"
@@ -17,11 +19,26 @@ std::string read_start_cwd() {
   return buf;
 }
 
-bool is_symlink(const std::string& p) {
+namespace {
+
+bool is_symlink_at(const char* path) {
   struct stat st;
-  if (lstat(p.c_str(), &st) != 0) return false;
+  if (lstat(path, &st) != 0) return false;
   return S_ISLNK(st.st_mode);
 }
+
+// is_symlink for a view, through a NUL-terminated copy on the stack.
+bool is_symlink_view(std::string_view p) {
+  char buf[1024];
+  if (p.size() >= sizeof buf) return is_symlink(std::string(p));
+  std::memcpy(buf, p.data(), p.size());
+  buf[p.size()] = '\0';
+  return is_symlink_at(buf);
+}
+
+}  // namespace
+
+bool is_symlink(const std::string& p) { return is_symlink_at(p.c_str()); }
 
 std::string read_link(const std::string& p) {
   char buf[1024];
@@ -32,32 +49,79 @@ std::string read_link(const std::string& p) {
 
 std::string resolve_path(std::string_view p, std::string_view cwd,
                          HostKind h) {
-  // Resolving q means resolving dirname(q) and appending basename(q); the
-  // pending basenames are kept here, innermost last, instead of recursing.
-  std::vector<std::string> pending;
-  std::string current(p);
+  // Resolving q means resolving dirname(q) and appending basename(q). The
+  // walk up is done on views, into the input or into `texts` (the paths
+  // made here), and the pending basenames, innermost last, are joined onto
+  // the root at the end.
+  std::forward_list<std::string> texts;
+  auto keep = [&texts](std::string s) -> std::string_view {
+    texts.push_front(std::move(s));
+    return texts.front();
+  };
+  auto parent = [&keep, h](std::string_view q) {
+    std::string_view d = dirname_within(q, h);
+    return d.empty() ? keep(dirname(q, h)) : d;
+  };
+  std::vector<std::string_view> pending;
+  pending.reserve(16);
+  std::string_view current = p;
   int links_left = kMaxLinksFollowed;
-  std::string result;
+  std::string_view root;
   for (;;) {
-    std::string q = is_abs(current, h) ? std::move(current)
-                                       : normalize(concat(cwd, current, h), h);
+    std::string_view q = is_abs(current, h)
+                             ? current
+                             : keep(normalize(concat(cwd, current, h), h));
     if (is_root(q, h)) {
-      result = std::move(q);
+      root = q;
       break;
     }
-    if (is_symlink(q)) {
-      if (links_left-- == 0) throw Failure::unix_error(ELOOP, "readlink", q);
-      std::string target = read_link(q);
-      current = is_abs(target, h) ? std::move(target)
-                                  : normalize(concat(dirname(q, h), target, h), h);
+    if (is_symlink_view(q)) {
+      std::string link(q);
+      if (links_left-- == 0) throw Failure::unix_error(ELOOP, "readlink", link);
+      std::string target = read_link(link);
+      current = is_abs(target, h)
+                    ? keep(std::move(target))
+                    : keep(normalize(concat(parent(q), target, h), h));
       continue;
     }
-    pending.push_back(basename(q, h));
-    current = dirname(q, h);
+    pending.push_back(basename_within(q, h));
+    current = parent(q);
   }
+  std::size_t size = root.size();
+  for (std::string_view name : pending) size += 1 + name.size();
+  std::string result;
+  result.reserve(size);
+  result = root;
   for (auto it = pending.rbegin(); it != pending.rend(); ++it)
-    result = concat(result, *it, h);
+    concat_onto(result, *it, h);
   return result;
+}
+
+namespace {
+
+bool is_plain_absolute(std::string_view p) {
+  if (p.size() < 2 || p[0] != '/' || p.back() == '/') return false;
+  std::size_t begin = 1;
+  while (begin <= p.size()) {
+    std::size_t end = p.find('/', begin);
+    if (end == std::string_view::npos) end = p.size();
+    const std::string_view piece = p.substr(begin, end - begin);
+    if (piece.empty() || piece == "." || piece == "..") return false;
+    begin = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string resolve_resolved_path(std::string_view p, std::string_view cwd,
+                                  HostKind h) {
+  constexpr std::string_view deleted = " (deleted)";
+  const bool deleted_since =
+      p.size() >= deleted.size() && p.substr(p.size() - deleted.size()) == deleted;
+  if (h == HostKind::Posix && is_plain_absolute(p) && !deleted_since)
+    return std::string(p);
+  return resolve_path(p, cwd, h);
 }
 
 std::string search_path_for(std::string_view arg0, const char* path_var) {

@@ -34,6 +34,20 @@ std::string resolve_path(std::string_view p, std::string_view cwd, HostKind h);
 // keeps none; `error` then holds why.
 bool platform_exe_path(std::string& path, int& error);
 
+// True where that record is the path of the file the system opened, with
+// every link on the way already followed (Linux's /proc/self/exe); false
+// where it is the path as the caller wrote it (macOS).
+extern const bool kPlatformExePathIsResolved;
+
+// resolve_path for a path that the system has already resolved: such a
+// path, when it is in the plain form the system writes (absolute, with no
+// empty, "." or ".." component), holds no link, so it is its own result
+// and no directory above it needs a look. Any other form, and the name of
+// a file deleted since ("... (deleted)", which any file may now bear), is
+// resolved in full.
+std::string resolve_resolved_path(std::string_view p, std::string_view cwd,
+                                  HostKind h);
+
 // Argument 0 searched along `path_var` (the PATH the process started with,
 // null when unset): used as it is when it holds a slash, else the first
 // `dir/arg0` that stat() finds to be a regular file, else as it is.

@@ -1,0 +1,432 @@
+// What a launch through vostc costs, next to what it could cost.
+//
+// Lays out a sample install tree whose target is a trivial static program
+// and launches it many times: directly, through vostc, through a minimal C
+// launcher that does the same work with no generality (the floor), through
+// a shell wrapper and through env(1). The candidates take turns, one launch
+// each per round, so that drift on a shared machine reaches all of them
+// alike; each round starts one candidate further on, so that each follows
+// every other equally often (a launch right after a heavy one pays for part
+// of its teardown). The same is done with 40,000 inherited variables.
+// Instruction counts come from callgrind and peak memory from /usr/bin/time,
+// since wall time alone is too noisy to compare small differences.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void fail(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::fputs("launch_bench: ", stderr);
+  std::vfprintf(stderr, format, args);
+  std::fputc('\n', stderr);
+  va_end(args);
+  std::exit(1);
+}
+
+std::string read_fd(int fd) {
+  std::string s;
+  lseek(fd, 0, SEEK_SET);
+  char buf[65536];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+    s.append(buf, static_cast<std::size_t>(n));
+  return s;
+}
+
+void copy_file(const std::string& from, const std::string& to, mode_t mode) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) fail("cannot read %s: %s", from.c_str(), std::strerror(errno));
+  std::string bytes = read_fd(in);
+  close(in);
+  unlink(to.c_str());
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (out < 0 || write(out, bytes.data(), bytes.size()) !=
+                     static_cast<ssize_t>(bytes.size()))
+    fail("cannot write %s: %s", to.c_str(), std::strerror(errno));
+  close(out);
+}
+
+void make_dirs(const std::string& path) {
+  for (std::size_t i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    std::string prefix = path.substr(0, i);
+    if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
+      fail("cannot create %s: %s", prefix.c_str(), std::strerror(errno));
+  }
+}
+
+using Env = std::vector<std::string>;
+
+// A program with its argument vector and environment, ready for spawning.
+// It moves but does not copy: the prepared vectors point into its strings.
+struct Command {
+  std::string label;
+  std::vector<std::string> args;  // args[0] is the program's path
+  const Env* env = nullptr;
+  std::vector<char*> argv, envp;
+
+  Command() = default;
+  Command(std::string l, std::vector<std::string> a, const Env* e)
+      : label(std::move(l)), args(std::move(a)), env(e) {}
+  Command(Command&&) = default;
+  Command& operator=(Command&&) = default;
+
+  void prepare() {
+    argv.clear();
+    envp.clear();
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (const std::string& e : *env) envp.push_back(const_cast<char*>(e.data()));
+    envp.push_back(nullptr);
+  }
+};
+
+int dev_null() {
+  static int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  return fd;
+}
+
+// Runs `c` with standard output and error on the given descriptors and
+// returns its exit status (128 + signal when it was killed).
+int run(Command& c, int out, int err) {
+  if (c.argv.empty()) c.prepare();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, dev_null(), 0);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, err, 2);
+  pid_t pid;
+  int e = posix_spawn(&pid, c.argv[0], &actions, nullptr, c.argv.data(),
+                      c.envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (e != 0) fail("cannot run %s: %s", c.argv[0], std::strerror(e));
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) fail("waitpid: %s", std::strerror(errno));
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct Captured {
+  int status;
+  std::string out, err;
+};
+
+Captured capture(Command& c) {
+  int out = memfd_create("out", MFD_CLOEXEC), err = memfd_create("err", MFD_CLOEXEC);
+  if (out < 0 || err < 0) fail("memfd_create: %s", std::strerror(errno));
+  Captured r;
+  r.status = run(c, out, err);
+  r.out = read_fd(out);
+  r.err = read_fd(err);
+  close(out);
+  close(err);
+  return r;
+}
+
+Captured capture_ok(Command& c) {
+  Captured r = capture(c);
+  if (r.status != 0)
+    fail("%s exited with status %d:\n%s", c.label.c_str(), r.status, r.err.c_str());
+  return r;
+}
+
+// One launch, from spawning to reaping, in microseconds.
+double time_launch(Command& c) {
+  if (c.argv.empty()) c.prepare();
+  timespec t0, t1;
+  clock_gettime(CLOCK_MONOTONIC, &t0);
+  int status = run(c, dev_null(), dev_null());
+  clock_gettime(CLOCK_MONOTONIC, &t1);
+  if (status != 0) capture_ok(c);  // reports what went wrong
+  return (t1.tv_sec - t0.tv_sec) * 1e6 + (t1.tv_nsec - t0.tv_nsec) / 1e3;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Median launch time of each command, launched in turns: one of each per
+// round, each round in the order of the one before turned by one, after a
+// few rounds that are not counted.
+std::vector<double> interleaved_medians(std::vector<Command*> commands,
+                                        int rounds) {
+  const int warmup = std::max(3, rounds / 50);
+  std::vector<std::vector<double>> samples(commands.size());
+  for (auto& s : samples) s.reserve(static_cast<std::size_t>(rounds));
+  for (int r = 0; r < warmup + rounds; ++r)
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      const std::size_t j = (i + static_cast<std::size_t>(r)) % commands.size();
+      double us = time_launch(*commands[j]);
+      if (r >= warmup) samples[j].push_back(us);
+    }
+  std::vector<double> medians;
+  for (auto& s : samples) medians.push_back(median(s));
+  return medians;
+}
+
+std::vector<std::string> sorted_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The number after `key` in `text`, or -1.
+long long number_after(const std::string& text, const char* key) {
+  std::size_t at = text.find(key);
+  if (at == std::string::npos) return -1;
+  at += std::strlen(key);
+  while (at < text.size() && (text[at] == ' ' || text[at] == ':')) ++at;
+  long long n = 0;
+  bool any = false;
+  for (; at < text.size(); ++at) {
+    if (text[at] == ',') continue;
+    if (text[at] < '0' || text[at] > '9') break;
+    n = n * 10 + (text[at] - '0');
+    any = true;
+  }
+  return any ? n : -1;
+}
+
+// Instructions that `c` executes from its first to its last, under callgrind.
+long long instructions(const Command& c, const std::string& work) {
+  Command v{c.label, {"/usr/bin/valgrind", "--tool=callgrind",
+                      "--callgrind-out-file=" + work + "/callgrind.out"},
+            c.env};
+  v.args.insert(v.args.end(), c.args.begin(), c.args.end());
+  Captured r = capture_ok(v);
+  long long n = number_after(r.err, "Collected");
+  if (n < 0) fail("no instruction count from callgrind:\n%s", r.err.c_str());
+  return n;
+}
+
+// Peak resident memory of `c` in KiB, the largest of a few runs.
+long long peak_rss_kib(const Command& c) {
+  Command t{c.label, {"/usr/bin/time", "-v"}, c.env};
+  t.args.insert(t.args.end(), c.args.begin(), c.args.end());
+  long long peak = -1;
+  for (int i = 0; i < 5; ++i) {
+    Captured r = capture_ok(t);
+    long long kib = number_after(r.err, "Maximum resident set size (kbytes)");
+    if (kib < 0) fail("no peak memory from /usr/bin/time:\n%s", r.err.c_str());
+    peak = std::max(peak, kib);
+  }
+  return peak;
+}
+
+const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
+
+struct Tree {
+  std::string vostc, floor, wrapper, target;
+};
+
+Tree lay_out_tree(const std::string& root, char** inputs) {
+  make_dirs(root + "/bin");
+  make_dirs(root + "/3/i/vost-ecbbc26e/bin");
+  Tree t{root + "/bin/vostc", root + "/bin/floor", root + "/bin/wrapper",
+         root + "/3/i/vost-ecbbc26e/bin/vostc.exe"};
+  copy_file(inputs[0], t.vostc, 0755);
+  copy_file(inputs[1], t.floor, 0755);
+  copy_file(inputs[2], t.target, 0755);
+  copy_file(inputs[3], t.wrapper, 0755);
+  return t;
+}
+
+// Every candidate must launch the same program with the same environment
+// as vostc, or the comparison means nothing: the floor is checked line for
+// line, env(1) gets vostc's own five settings.
+struct Candidates {
+  Command target, vostc, floor, wrapper, env, vostc_env, floor_env;
+  Env settings;  // NAME=VALUE for env(1)
+};
+
+Candidates candidates(const Tree& t, const Env& env) {
+  Candidates c;
+  c.target = {"target run directly", {t.target, "bench"}, &env};
+  c.vostc = {"vostc", {t.vostc, "bench"}, &env};
+  c.floor = {"C floor", {t.floor, "bench"}, &env};
+  c.wrapper = {"sh wrapper", {t.wrapper, "bench"}, &env};
+  c.vostc_env = {"vostc ----env", {t.vostc, "----env"}, &env};
+  c.floor_env = {"C floor ----env", {t.floor, "----env"}, &env};
+
+  Command vostc_where{"vostc ----where", {t.vostc, "----where"}, &env};
+  Command floor_where{"C floor ----where", {t.floor, "----where"}, &env};
+  std::string where = capture_ok(vostc_where).out;
+  if (where != t.target + "\n")
+    fail("vostc ----where printed %s, not %s", where.c_str(), t.target.c_str());
+  if (capture_ok(floor_where).out != where)
+    fail("the floor launches another program than vostc");
+  std::string listed = capture_ok(c.vostc_env).out;
+  if (sorted_lines(capture_ok(c.floor_env).out) != sorted_lines(listed))
+    fail("the floor builds another environment than vostc");
+
+  static const char* const names[] = {"CAML_LD_LIBRARY_PATH=", "OCAMLPATH=",
+                                      "MAN_PATH=", "PATH=", "SHELL="};
+  c.env = {"env", {"/usr/bin/env"}, &env};
+  for (const std::string& line : sorted_lines(listed))
+    for (const char* name : names)
+      if (line.compare(0, std::strlen(name), name) == 0) c.env.args.push_back(line);
+  if (c.env.args.size() != 6) fail("vostc ----env lacks one of the settings");
+  c.env.args.push_back(t.target);
+  c.env.args.push_back("bench");
+  return c;
+}
+
+void print_launch_table(const std::vector<Command*>& commands,
+                        const std::vector<double>& medians) {
+  std::printf("  %-22s %12s %12s %14s\n", "candidate", "median us",
+              "added us", "added / floor");
+  const double base = medians[0], floor_added = medians[2] - base;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (i == 0) {
+      std::printf("  %-22s %12.1f %12s %14s\n", commands[i]->label.c_str(),
+                  medians[i], "-", "-");
+      continue;
+    }
+    const double added = medians[i] - base;
+    std::printf("  %-22s %12.1f %12.1f %13.2fx\n", commands[i]->label.c_str(),
+                medians[i], added, added / floor_added);
+  }
+}
+
+Env small_env() {
+  return {"HOME=/home/bench", "PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm"};
+}
+
+Env big_env(int extra) {
+  Env env = small_env();
+  char entry[64];
+  for (int i = 0; i < extra; ++i) {
+    std::snprintf(entry, sizeof entry, "BENCH_%05d=/opt/bench/lib/%05d", i, i);
+    env.push_back(entry);
+  }
+  return env;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 6 || argc > 8)
+    fail("usage: launch_bench VOSTC FLOOR TARGET WRAPPER WORKDIR [ROUNDS "
+         "[BIG_ROUNDS]]");
+  // Absolute, since the launcher prints absolute paths to compare against.
+  make_dirs(argv[5]);
+  char* absolute = realpath(argv[5], nullptr);
+  if (absolute == nullptr) fail("no directory %s", argv[5]);
+  const std::string work = absolute;
+  std::free(absolute);
+  const int rounds = argc > 6 ? std::atoi(argv[6]) : 2000;
+  const int big_rounds = argc > 7 ? std::atoi(argv[7]) : 100;
+  const int big = 40000;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  const Tree tree = lay_out_tree(work + "/R", argv + 1);
+  std::printf("Install tree: %s/R (launcher R/bin/vostc, target "
+              "R/3/i/vost-ecbbc26e/bin/vostc.exe)\n"
+              "Every launch: spawn, exec, exit and reap, stdout to /dev/null; "
+              "vostc, the floor and the wrapper get one argument.\n\n",
+              work.c_str());
+
+  const Env small = small_env();
+  Candidates s = candidates(tree, small);
+  std::vector<Command*> launches = {&s.target, &s.vostc, &s.floor, &s.wrapper,
+                                    &s.env};
+  std::printf("Launch time, %zu inherited variables, %d rounds of one launch "
+              "each (medians):\n", small.size(), rounds);
+  std::vector<double> m = interleaved_medians(launches, rounds);
+  print_launch_table(launches, m);
+  const double vostc_added = m[1] - m[0], floor_added = m[2] - m[0],
+               wrapper_added = m[3] - m[0];
+  const double to_floor = vostc_added / floor_added,
+               below_wrapper = wrapper_added / vostc_added;
+  std::printf("  vostc added / floor added: %.2fx (target <= 1.10x: %s)\n",
+              to_floor, verdict(to_floor <= 1.10));
+  std::printf("  sh wrapper added / vostc added: %.1fx (target >= 5x: %s)\n\n",
+              below_wrapper, verdict(below_wrapper >= 5));
+
+  const Env large = big_env(big);
+  Candidates l = candidates(tree, large);
+  std::vector<Command*> big_launches = {&l.target, &l.vostc, &l.floor,
+                                        &l.wrapper, &l.env, &l.vostc_env,
+                                        &l.floor_env};
+  std::printf("Launch time, %zu inherited variables, %d rounds (medians; "
+              "----env prints to /dev/null):\n", large.size(), big_rounds);
+  std::vector<double> b = interleaved_medians(big_launches, big_rounds);
+  print_launch_table({big_launches.begin(), big_launches.begin() + 5},
+                     {b.begin(), b.begin() + 5});
+  std::printf("  %-22s %12.1f\n  %-22s %12.1f\n", l.vostc_env.label.c_str(),
+              b[5], l.floor_env.label.c_str(), b[6]);
+  const double exec_ratio = (b[1] - b[0]) / (b[2] - b[0]),
+               env_ratio = b[5] / b[6];
+  std::printf("  exec mode, vostc added / floor added: %.2fx (target <= "
+              "1.20x: %s)\n", exec_ratio, verdict(exec_ratio <= 1.20));
+  std::printf("  ----env, vostc / floor: %.2fx (target <= 1.20x: %s)\n\n",
+              env_ratio, verdict(env_ratio <= 1.20));
+
+  std::printf("Instructions under callgrind (deterministic):\n");
+  Command vostc_where{"vostc ----where", {tree.vostc, "----where"}, &small};
+  Command floor_where{"C floor ----where", {tree.floor, "----where"}, &small};
+  Command target_alone{"target run directly", {tree.target}, &small};
+  const long long vi = instructions(vostc_where, work),
+                  fi = instructions(floor_where, work),
+                  ti = instructions(target_alone, work);
+  std::printf("  %-34s %12lld   (target < 45,000: %s)\n",
+              "vostc ----where, 3 variables", vi, verdict(vi < 45000));
+  std::printf("  %-34s %12lld\n", "C floor ----where, 3 variables", fi);
+  std::printf("  %-34s %12lld   (static C startup alone)\n",
+              "target run directly, 3 variables", ti);
+  // Linear growth shows as four times the work for four times the
+  // variables, past the fixed cost of a run.
+  const Env quarter = big_env(big / 4);
+  Command vostc_q{"vostc ----where", {tree.vostc, "----where"}, &quarter};
+  Command vostc_l{"vostc ----where", {tree.vostc, "----where"}, &large};
+  Command floor_q{"C floor ----where", {tree.floor, "----where"}, &quarter};
+  Command floor_l{"C floor ----where", {tree.floor, "----where"}, &large};
+  const long long vq = instructions(vostc_q, work), vl = instructions(vostc_l, work),
+                  fq = instructions(floor_q, work), fl = instructions(floor_l, work);
+  std::printf("  %-34s %12lld\n", "vostc ----where, 10,003 variables", vq);
+  std::printf("  %-34s %12lld\n", "vostc ----where, 40,003 variables", vl);
+  std::printf("  %-34s %12lld\n", "C floor ----where, 10,003 variables", fq);
+  std::printf("  %-34s %12lld\n", "C floor ----where, 40,003 variables", fl);
+  auto growth = [](long long base, long long quarter, long long whole) {
+    return static_cast<double>(whole - base) / static_cast<double>(quarter - base);
+  };
+  std::printf("  instructions per inherited variable at 40,003: vostc %.0f, "
+              "C floor %.0f\n",
+              static_cast<double>(vl - vi) / big, static_cast<double>(fl - fi) / big);
+  std::printf("  growth of that work from 10,003 to 40,003 variables: vostc "
+              "%.2fx, C floor %.2fx (linear: 4x)\n\n",
+              growth(vi, vq, vl), growth(fi, fq, fl));
+
+  std::printf("Peak resident memory (/usr/bin/time -v, largest of 5 runs):\n");
+  const long long vr = peak_rss_kib(vostc_where), fr = peak_rss_kib(floor_where),
+                  tr = peak_rss_kib(target_alone);
+  std::printf("  %-34s %8lld KiB   (target <= 768 KiB: %s)\n",
+              "vostc ----where, 3 variables", vr, verdict(vr <= 768));
+  std::printf("  %-34s %8lld KiB\n", "C floor ----where, 3 variables", fr);
+  std::printf("  %-34s %8lld KiB\n", "target run directly, 3 variables", tr);
+  return 0;
+}

@@ -1,0 +1,138 @@
+// The environment map holds pointers to the entries where they are; these
+// tests check that what it renders and looks up is still what the entries
+// say, in large environments and after duplicates and growth.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "env/env_map.h"
+#include "env/fallback.h"
+
+namespace vostc {
+namespace {
+
+using namespace std::string_literals;
+
+std::vector<const char*> c_env(const std::vector<std::string>& entries) {
+  std::vector<const char*> out;
+  for (const std::string& e : entries) out.push_back(e.c_str());
+  out.push_back(nullptr);
+  return out;
+}
+
+std::vector<std::string> strings(const std::vector<std::string_view>& views) {
+  return {views.begin(), views.end()};
+}
+
+TEST(EnvEntries, SeedingKeepsFirstPlacesAndLastValues) {
+  const std::vector<std::string> env = {
+      "A=1", "noequals", "=empty", "B=", "C=x=y", "A=2", "=again", "D=4"};
+  const EnvMap map = seedEnvMap(c_env(env).data(), false);
+  EXPECT_EQ(strings(map.render()),
+            (std::vector<std::string>{"A=2", "=again", "B=", "C=x=y", "D=4"}));
+  struct Case {
+    std::string name;
+    const char* value;  // null: unbound
+  } cases[] = {{"A", "2"},          {"", "again"},    {"B", ""},
+               {"C", "x=y"},        {"noequals", nullptr}, {"C=x", nullptr},
+               {"A=2", nullptr},    {"D\0"s, nullptr}, {"E", nullptr}};
+  // Views handed out earlier stay valid.
+  const std::string_view* first = map.find("A");
+  const std::string_view* second = map.find("C");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, "2");
+  EXPECT_EQ(*second, "x=y");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string_view* value = map.find(c.name);
+    ASSERT_EQ(value != nullptr, c.value != nullptr);
+    if (value != nullptr) {
+      EXPECT_EQ(*value, c.value);
+    }
+  }
+}
+
+// NAME_<i>=<i>, built by appending (GCC 12 warns wrongly about "a" + b
+// in loops).
+std::string numbered(std::string_view name, int i) {
+  std::string s(name);
+  s += std::to_string(i);
+  return s;
+}
+
+TEST(EnvEntries, ManyNamesWithACommonPrefixAreAllFound) {
+  std::vector<std::string> env;
+  for (int i = 0; i < 5000; ++i)
+    env.push_back(numbered("BENCH_", i) + "=" + std::to_string(i));
+  env.push_back("BENCH_17=again");
+  EnvMap map = seedEnvMap(c_env(env).data(), false);
+  ASSERT_EQ(map.size(), 5000u);
+  for (int i = 0; i < 5000; ++i) {
+    std::string_view value;
+    ASSERT_TRUE(map.lookup(numbered("BENCH_", i), value)) << i;
+    EXPECT_EQ(value, i == 17 ? "again" : std::to_string(i));
+  }
+  EXPECT_EQ(map.render()[17], "BENCH_17=again");
+  EXPECT_FALSE(map.find("BENCH_5000"));
+}
+
+TEST(EnvEntries, GrowingPastTheSeedKeepsOrderAndBindings) {
+  const std::vector<std::string> inherited = {"FIRST=1"};
+  EnvMap map = seedEnvMap(c_env(inherited).data(), false);
+  std::vector<std::string> added;
+  for (int i = 0; i < 300; ++i)
+    added.push_back(numbered("N", i) + "=" + std::to_string(i));
+  for (const std::string& e : added) map.set(e, e.find('='));
+  map.set("FIRST=again", 5);
+  const std::vector<std::string_view> rendered = map.render();
+  ASSERT_EQ(rendered.size(), 301u);
+  EXPECT_EQ(rendered[0], "FIRST=again");
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(rendered[i + 1], added[i]);
+    const std::string_view* value = map.find(numbered("N", i));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(*value, std::to_string(i));
+  }
+}
+
+TEST(EnvEntries, SettingsMayHoldNulBytes) {
+  const std::vector<std::string> inherited = {"A=1"};
+  EnvMap map = seedEnvMap(c_env(inherited).data(), false);
+  const std::string padded = "P=/store\0\0\0/lib"s;
+  map.set(padded, 1);
+  EnvEntries env = map.take_entries();
+  ASSERT_EQ(env.size(), 2u);
+  EXPECT_EQ(env[0], "A=1");
+  EXPECT_EQ(env[1], padded);
+  EXPECT_EQ(env.views()[1].size(), padded.size());
+}
+
+// rewrite_entries looks only at entries that were long when stored; it must
+// agree with rewriting every entry, whatever replaced what.
+TEST(EnvEntries, RewritingInPlaceAgreesWithRewritingEveryEntry) {
+  const std::string p(86, '_');
+  const std::vector<std::string> inherited = {
+      "SHORT=x",         "LONG=" + p + "/lib",   "GROWS=short",
+      "SHRINKS=" + p,    "GROWS=a:" + p,         "SHRINKS=short",
+      "TWICE=" + p + p,  "ALMOST=" + std::string(85, '_') + "/x",
+      p + "=named",      "TWICE=" + p + "/b",    "PLAIN=" + std::string(200, 'y')};
+  // The root holds a run itself, so an entry rewritten twice would show it.
+  const std::string launcher = "/opt/" + p + "/bin/vostc";
+  for (std::size_t run_length : {86u, 5u}) {
+    SCOPED_TRACE(run_length);
+    const std::string prefix(run_length, '_');
+    const FallbackRewriter rewriter =
+        expandFallback(prefix, launcher, HostKind::Posix);
+    EnvMap map = seedEnvMap(c_env(inherited).data(), false);
+    StringArena arena;
+    const std::vector<std::string_view> expected = expandFallbackEnv(
+        prefix, map.render(), launcher, HostKind::Posix, arena);
+    EnvEntries env = map.take_entries();
+    rewrite_entries(rewriter, env, arena);
+    EXPECT_EQ(strings(env.views()), strings(expected));
+  }
+}
+
+}  // namespace
+}  // namespace vostc

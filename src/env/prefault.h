@@ -1,0 +1,14 @@
+// Asking for the pages of a large array in one call.
+#pragma once
+
+#include <cstddef>
+
+namespace vostc {
+
+// Maps in the pages under [p, p + bytes) ahead of their first write, where
+// the platform can; an array that will be written from end to end then
+// costs one call instead of a page fault per page. Failures are ignored:
+// the pages then come one fault at a time, as without the call.
+void prefault(const void* p, std::size_t bytes);
+
+}  // namespace vostc

@@ -1,0 +1,9 @@
+// macOS has no call that maps anonymous pages in ahead of use; they come
+// one fault at a time.
+#include "env/prefault.h"
+
+namespace vostc {
+
+void prefault(const void*, std::size_t) {}
+
+}  // namespace vostc
