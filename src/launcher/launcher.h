@@ -19,8 +19,7 @@ namespace vostc {
 struct ProcessInput {
   std::vector<std::string_view> args;  // argument 0 included
   const char* const* environ = nullptr;
-  const char* path_var = nullptr;  // PATH as the process started with it
-  bool secure = false;             // set-user-ID or set-group-ID execution
+  bool secure = false;  // set-user-ID or set-group-ID execution
 };
 
 // The process-wide values, each computed once, in this order.
@@ -31,14 +30,10 @@ struct Startup {
   std::string curExecutable;
 };
 
-// Finds exePath, then the host kind, the working directory, the environment
-// map and the link-resolved executable path. Any failure here is fatal in
-// every mode.
-Startup run_startup(const ProcessInput& input);
-
-// The same, with exePath already found; `exe_path_resolved` when it is a
-// record in which the system has followed every link (see
-// resolve_resolved_path).
+// With exePath found: the host kind, the working directory, the environment
+// map and the link-resolved executable path. `exe_path_resolved` when
+// exePath is a record in which the system has followed every link (see
+// resolve_resolved_path). Any failure here is fatal in every mode.
 Startup run_startup(const ProcessInput& input, std::string exe_path,
                     bool exe_path_resolved = false);
 
@@ -62,7 +57,7 @@ EnvEntries target_environment(const LaunchManifest& manifest,
 struct Plan {
   Mode mode;
   std::string_view target;             // where and exec modes
-  std::vector<std::string_view> envList;
+  EnvEntries envList;                  // already the array execve takes
   std::vector<std::string_view> argv;  // exec mode: argument 0 is `target`
 };
 
@@ -78,8 +73,9 @@ Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
 void print_plan(const Plan& plan, int fd);
 
 // Replaces the process with the plan's target; throws
-// Unix_error(code, "execve", target) when execve returns.
-[[noreturn]] void exec_plan(const Plan& plan);
+// Unix_error(code, "execve", target) when execve returns. The environment
+// array gets its terminating null pointer in place.
+[[noreturn]] void exec_plan(Plan& plan);
 
 // The whole run of one process: exits with status 0 after where and env
 // modes, becomes the target in exec mode, and throws every failure.

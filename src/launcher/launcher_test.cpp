@@ -59,6 +59,14 @@ std::vector<std::string> sorted(const std::vector<std::string_view>& views) {
   return out;
 }
 
+std::vector<std::string> strings(const EnvEntries& env) {
+  return strings(env.views());
+}
+
+std::vector<std::string> sorted(const EnvEntries& env) {
+  return sorted(env.views());
+}
+
 // Runs `f` and returns the Failure it throws; fails the test if it throws
 // none.
 Failure failure_of(const std::function<void()>& f) {
@@ -254,7 +262,7 @@ TEST(MainSequenceTest, EnvModeGivesTheRewrittenEnvironment) {
   EXPECT_EQ(plan.mode, Mode::Env);
   EXPECT_EQ(sorted(plan.envList), kEmptyEnvList);
   EXPECT_TRUE(plan.argv.empty());
-  for (std::string_view e : plan.envList) EXPECT_EQ(e.data()[e.size()], '\0');
+  for (std::string_view e : plan.envList.views()) EXPECT_EQ(e.data()[e.size()], '\0');
 }
 
 TEST(MainSequenceTest, EnvModeKeepsInheritedVariablesAndRewritesThem) {
@@ -603,7 +611,7 @@ TEST(PrintPlanTest, EnvModePrintsOneLinePerEntryInOrder) {
   Args args = {"vostc", "----env"};
   const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
   std::string expected;
-  for (std::string_view e : plan.envList) {
+  for (std::string_view e : plan.envList.views()) {
     expected += e;
     expected += '\n';
   }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <forward_list>
 #include <vector>
@@ -143,13 +144,18 @@ std::string search_path_for(std::string_view arg0, const char* path_var) {
   return std::string(arg0);
 }
 
-std::string discover_exe_path(std::string_view arg0, const char* path_var,
-                              bool secure) {
+std::string discover_exe_path(std::string_view arg0, bool secure,
+                              bool& recorded) {
   std::string path;
   int error = 0;
-  if (platform_exe_path(path, error)) return path;
+  recorded = platform_exe_path(path, error);
+  if (recorded) return path;
   if (secure) throw Failure::unix_error(error, "readlink", "/proc/self/exe");
-  return search_path_for(arg0, path_var);
+  // PATH is looked up only here, where the platform keeps no record: a
+  // large environment is otherwise scanned once, by the seeding. Nothing
+  // has changed the environment yet, so this is the PATH the process
+  // started with.
+  return search_path_for(arg0, std::getenv("PATH"));
 }
 
 }  // namespace vostc

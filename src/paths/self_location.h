@@ -56,8 +56,9 @@ std::string search_path_for(std::string_view arg0, const char* path_var);
 // exePath: the platform's record, or argument 0 searched along PATH. A
 // process with set-user-ID or set-group-ID privileges must not let its
 // caller's argument 0 choose the program it runs, so there the record is
-// the only source and its absence is fatal.
-std::string discover_exe_path(std::string_view arg0, const char* path_var,
-                              bool secure);
+// the only source and its absence is fatal. `recorded` tells whether the
+// path is the platform's record.
+std::string discover_exe_path(std::string_view arg0, bool secure,
+                              bool& recorded);
 
 }  // namespace vostc
