@@ -78,9 +78,17 @@ std::string numbered(int i, const std::string& value) {
 }
 
 // The five entries the settings produce from an empty environment, for a
-// launcher whose install root is `root`.
-std::multiset<std::string> settings_from_empty(const std::string& root) {
+// launcher whose install root is `root`. A privileged run drops the empty
+// elements that an unbound $NAME leaves.
+std::multiset<std::string> settings_from_empty(const std::string& root,
+                                               bool secure = false) {
   const std::string pkg = root + "/i/vost-ecbbc26e";
+  if (secure)
+    return {"CAML_LD_LIBRARY_PATH=" + pkg + "/stublibs:" + pkg + "/lib/stublibs",
+            "OCAMLPATH=" + pkg + "/lib",
+            "MAN_PATH=" + pkg + "/man",
+            "PATH=" + pkg + "/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin",
+            "SHELL=env -i /bin/bash --norc --noprofile"};
   return {"CAML_LD_LIBRARY_PATH=" + pkg + "/stublibs:" + pkg + "/lib/stublibs:",
           "OCAMLPATH=" + pkg + "/lib:",
           "MAN_PATH=" + pkg + "/man:",
@@ -413,11 +421,14 @@ std::string setuid_capable_parent() {
   return "";
 }
 
-// A set-user-ID root copy run by `nobody`. Its caller's environment is taken
-// as empty, and its caller's argument 0 cannot move the install root: the
-// launcher goes by the kernel's record of its path, and without one it stops
-// rather than trust argument 0, which a launcher without privileges follows.
-TEST(Hostile, SetUserIdCopyRunByAnUnprivilegedUser) {
+// A set-user-ID root launcher run by `nobody`. Its caller's environment is
+// taken as empty, and nothing its caller controls chooses what runs: not
+// argument 0 (without the kernel's record of its path it stops), not the
+// place the file was linked or moved to (a launcher that was never
+// relocated refuses, rather than find its store from its own path), and not
+// the working directory (no search path it makes holds an empty element,
+// which would name the directory of whoever runs it).
+TEST(Hostile, SetUserIdLauncherRunByAnUnprivilegedUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a set-user-ID copy";
   const passwd* nobody = getpwnam("nobody");
   if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
@@ -437,10 +448,25 @@ TEST(Hostile, SetUserIdCopyRunByAnUnprivilegedUser) {
   for (const auto& entry : fs::recursive_directory_iterator(dir))
     if (entry.is_directory()) fs::permissions(entry.path(), fs::perms(0755));
   fs::permissions(dir, fs::perms(0755));
-  const std::string privileged = dir + "/R/bin/vostc-suid";
-  copy_executable(launcher, privileged);
-  ASSERT_EQ(chown(privileged.c_str(), 0, 0), 0);
-  ASSERT_EQ(chmod(privileged.c_str(), 04755), 0);
+
+  const std::string unrelocated = dir + "/R/bin/vostc-suid";
+  copy_executable(launcher, unrelocated);
+  const std::string relocated = dir + "/R/bin/vostc-suid-relocated";
+  copy_executable(launcher, relocated);
+  RunResult relocation =
+      run({VOSTC_RELOCATE, {"vostc-relocate", relocated, dir + "/R/3"}, {}, "", {}});
+  ASSERT_EQ(relocation.status, 0) << relocation.err;
+  // The store as the relocated launcher names it (padded to the slot).
+  RunResult where_relocated =
+      run({relocated, {relocated, "----where"}, {}, "", {}});
+  const std::string tail = std::string(kTargetRel) + "\n";
+  ASSERT_TRUE(where_relocated.out.ends_with(tail)) << where_relocated.out;
+  const std::string store = where_relocated.out.substr(
+      0, where_relocated.out.size() - tail.size());
+  for (const std::string& file : {unrelocated, relocated}) {
+    ASSERT_EQ(chown(file.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(file.c_str(), 04755), 0);
+  }
 
   const uid_t uid = nobody->pw_uid;
   const gid_t gid = nobody->pw_gid;
@@ -453,18 +479,34 @@ TEST(Hostile, SetUserIdCopyRunByAnUnprivilegedUser) {
       "CAML_LD_LIBRARY_PATH=/tmp/evil"};
   const std::string other_arg0 = dir + "/other/bin/vostc";
 
-  RunResult shown = run({privileged, {other_arg0, "----env"}, env, "", as_nobody});
+  for (const char* mode : {"----where", "----env", "x"}) {
+    SCOPED_TRACE(mode);
+    RunResult r = run({unrelocated, {other_arg0, mode}, env, "", as_nobody});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "Fatal error: exception Sys_error(\"set-user-ID or set-group-ID "
+              "launcher was never relocated; it will not take its install "
+              "store from its own path\")\n");
+    EXPECT_EQ(r.status, 2);
+  }
+
+  RunResult shown = run({relocated, {other_arg0, "----env"}, env, "", as_nobody});
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_EQ(shown.err, "");
-  EXPECT_EQ(env_lines(shown.out), settings_from_empty(dir + "/R/3"));
+  EXPECT_EQ(env_lines(shown.out), settings_from_empty(store + "3", true));
 
-  RunResult where = run({privileged, {other_arg0, "----where"}, env, "", as_nobody});
-  EXPECT_EQ(where.out, dir + "/R/" + kTargetRel + "\n");
+  RunResult where = run({relocated, {other_arg0, "----where"}, env, "", as_nobody});
+  EXPECT_EQ(where.out, store + kTargetRel + "\n");
   EXPECT_EQ(where.status, 0);
 
-  RunResult ran = run({privileged, {other_arg0, "x"}, env, "", as_nobody});
+  RunResult ran = run({relocated, {other_arg0, "x"}, env, "", as_nobody});
   ASSERT_EQ(ran.status, 0) << ran.err;
-  EXPECT_EQ(env_lines(ran.out, "env:"), settings_from_empty(dir + "/R/3"));
+  EXPECT_EQ(env_lines(ran.out, "env:"), settings_from_empty(store + "3", true));
+
+  // Without privileges nothing changes: an empty environment still gives
+  // the empty elements, and the unrelocated launcher uses its fallback.
+  RunResult plain_env = run({launcher, {launcher, "----env"}, {}, "", as_nobody});
+  EXPECT_EQ(env_lines(plain_env.out), settings_from_empty(dir + "/R/3"));
 
   if (kSanitized || !can_hide_proc()) return;
   // Without the kernel's record, only the unprivileged launcher follows
@@ -476,13 +518,41 @@ TEST(Hostile, SetUserIdCopyRunByAnUnprivilegedUser) {
   RunResult plain = run({launcher, {other_arg0, "----where"}, env, "",
                          no_proc_as_nobody});
   EXPECT_EQ(plain.out, dir + "/other/" + kTargetRel + "\n");
-  RunResult secure = run({privileged, {other_arg0, "----where"}, env, "",
+  RunResult secure = run({relocated, {other_arg0, "----where"}, env, "",
                           no_proc_as_nobody});
   EXPECT_EQ(secure.out, "");
   EXPECT_EQ(secure.err,
             "Fatal error: exception Unix.Unix_error(Unix.ENOENT, \"readlink\", "
             "\"/proc/self/exe\")\n");
   EXPECT_EQ(secure.status, 2);
+}
+
+// Without /proc the launcher follows the links on its way as the system
+// does: a long link target is read whole, and a ".." after a linked
+// directory leads to that directory's real parent.
+TEST(Hostile, LinksWithoutProcAreFollowedAsTheSystemFollowsThem) {
+  if (kSanitized)
+    GTEST_SKIP() << "the sanitizers' runtime needs /proc, which this test hides";
+  if (!can_hide_proc()) GTEST_SKIP() << "cannot make a mount namespace";
+  TempDir tmp;
+  install_tree(tmp / "x/R");
+  std::string long_target;
+  while (long_target.size() < 1050) long_target += "./";
+  long_target += "x/R/bin/vostc";  // 1,065 bytes
+  fs::create_symlink(long_target, tmp / "long");
+  fs::create_directories(tmp / "x/real/a/b");
+  fs::create_directories(tmp / "x/top");
+  fs::create_symlink("../real/a/b", tmp / "x/top/link_to_b");
+  fs::create_symlink("../../../R/bin/vostc", tmp / "x/real/a/b/L");
+  const std::string expected = tmp / "x/R/" + kTargetRel + "\n";
+  for (const std::string& arg0 : {tmp / "long", tmp / "x/top/link_to_b/L"}) {
+    SCOPED_TRACE(arg0);
+    RunResult r = run({tmp / "x/R/bin/vostc", {arg0, "----where"}, {}, "",
+                       hide_proc});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.status, 0);
+  }
 }
 
 }  // namespace

@@ -227,8 +227,20 @@ EnvMap seedEnvMap(const char* const* environ, bool secure) {
   return map;
 }
 
+void drop_empty_elements(std::string& value, std::size_t from) {
+  std::size_t out = from;
+  for (std::size_t in = from; in < value.size(); ++in) {
+    const char c = value[in];
+    // A ':' stays only after an element; one left at the end goes below.
+    if (c == ':' && (out == from || value[out - 1] == ':')) continue;
+    value[out++] = c;
+  }
+  if (out > from && value[out - 1] == ':') --out;
+  value.resize(out);
+}
+
 void apply_settings(EnvMap& map, std::span<const EnvSetting> settings,
-                    StringArena& arena) {
+                    StringArena& arena, bool secure) {
   const VariablePattern variable;
   auto replace = [&map](const Match& m, std::string_view text) {
     std::string_view value;
@@ -241,6 +253,7 @@ void apply_settings(EnvMap& map, std::span<const EnvSetting> settings,
     entry.assign(setting.name);
     entry += '=';
     global_substitute(variable, replace, setting.value, entry);
+    if (secure) drop_empty_elements(entry, setting.name.size() + 1);
     map.set(arena.copy(entry), setting.name.size());
   }
 }

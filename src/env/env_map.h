@@ -124,9 +124,16 @@ EnvMap seedEnvMap(const char* const* environ, bool secure);
 
 // Applies each setting in order: its template with every $NAME replaced by
 // the value `map` binds at that moment (nothing when unbound) is stored
-// under its name. The new entries are kept in `arena`.
+// under its name. The new entries are kept in `arena`. In a privileged run
+// (`secure`) the stored values lose their empty ':'-separated elements:
+// a search path reads one as the current directory, which belongs to
+// whoever runs the launcher.
 void apply_settings(EnvMap& map, std::span<const EnvSetting> settings,
-                    StringArena& arena);
+                    StringArena& arena, bool secure = false);
+
+// `value` without empty ':'-separated elements, in place: a::b: => a:b,
+// :a => a, : => (empty).
+void drop_empty_elements(std::string& value, std::size_t from = 0);
 
 // apply_settings, then the rendered NAME=VALUE list.
 std::vector<std::string_view> expandEnv(EnvMap& map,

@@ -351,5 +351,32 @@ TEST(ExpandEnvTest, ListCountsDistinctNamesPlusNewRowNames) {
     EXPECT_EQ(r.count(name), 1u) << name;
 }
 
+// A privileged run keeps no empty element in what a setting makes; the
+// name and its '=' are never touched, and nothing but ':' goes.
+TEST(ExpandEnvTest, SecureValuesHoldNoEmptyElement) {
+  struct Case {
+    const char *in, *out;
+  } cases[] = {
+      {"", ""},         {":", ""},          {"::", ""},
+      {"a", "a"},       {"a:", "a"},        {":a", "a"},
+      {"a::b", "a:b"},  {"::a:::b::", "a:b"}, {"a:b:c", "a:b:c"},
+      {"a: :b", "a: :b"}, {"P=:x", "P=:x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    std::string value = std::string("N=") + c.in;
+    drop_empty_elements(value, 2);
+    EXPECT_EQ(value, std::string("N=") + c.out);
+  }
+  Environ env = {"PATH="};
+  EnvMap map = seedEnvMap(env.get(), false);
+  StringArena arena;
+  const EnvSetting rows[] = {{":x:", "$PATH:/a::/b:$PATH"}, {"PATH", "$PATH"}};
+  apply_settings(map, rows, arena, true);
+  auto r = as_map(map.render());
+  EXPECT_EQ(r[":x:"], "/a:/b");
+  EXPECT_EQ(r["PATH"], "");
+}
+
 }  // namespace
 }  // namespace vostc

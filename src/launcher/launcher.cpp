@@ -22,7 +22,8 @@ Startup run_startup(const ProcessInput& input, std::string exe_path,
   std::string cur = exe_path_resolved
                         ? resolve_resolved_path(exe_path, cwd, host)
                         : resolve_path(exe_path, cwd, host);
-  return Startup{host, std::move(cwd), std::move(map), std::move(cur)};
+  return Startup{host, std::move(cwd), std::move(map), std::move(cur),
+                 input.secure};
 }
 
 Mode select_mode(const std::vector<std::string_view>& args,
@@ -36,6 +37,15 @@ namespace {
 
 bool has_nul(std::string_view s) {
   return std::memchr(s.data(), '\0', s.size()) != nullptr;
+}
+
+// True when a stored path still holds a placeholder run for `rewriter`.
+bool holds_placeholder(const LaunchManifest& manifest,
+                       const FallbackRewriter& rewriter) {
+  if (rewriter.changes(manifest.targetTemplate)) return true;
+  for (const EnvSetting& setting : manifest.envSettings)
+    if (rewriter.changes(setting.value)) return true;
+  return false;
 }
 
 void check_exec_strings(const Plan& plan) {
@@ -56,7 +66,7 @@ EnvEntries target_environment(const LaunchManifest& manifest,
                               Startup& startup,
                               const FallbackRewriter& rewriter,
                               StringArena& arena) {
-  apply_settings(startup.envMap, manifest.envSettings, arena);
+  apply_settings(startup.envMap, manifest.envSettings, arena, startup.secure);
   EnvEntries env = startup.envMap.take_entries();
   rewrite_entries(rewriter, env, arena);
   return env;
@@ -69,6 +79,8 @@ Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
   // from does not change during a run.
   const FallbackRewriter rewriter = expandFallback(
       manifest.placeholderPrefix, startup.curExecutable, startup.host);
+  if (startup.secure && holds_placeholder(manifest, rewriter))
+    throw Failure::sys_error(kUnrelocatedPrivilegedRun);
   Plan plan;
   plan.envList = target_environment(manifest, startup, rewriter, arena);
   plan.mode = select_mode(args, manifest);

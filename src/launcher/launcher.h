@@ -28,6 +28,7 @@ struct Startup {
   std::string startCwd;
   EnvMap envMap;
   std::string curExecutable;
+  bool secure = false;  // set-user-ID or set-group-ID execution
 };
 
 // With exePath found: the host kind, the working directory, the environment
@@ -38,6 +39,12 @@ Startup run_startup(const ProcessInput& input, std::string exe_path,
                     bool exe_path_resolved = false);
 
 enum class Mode { Where, Env, Exec };
+
+// The Sys_error message of a privileged run that would take its install
+// store from its own location.
+inline constexpr std::string_view kUnrelocatedPrivilegedRun =
+    "set-user-ID or set-group-ID launcher was never relocated; it will not "
+    "take its install store from its own path";
 
 // "----where" or "----env" as the sole argument, byte for byte; anything
 // else is exec mode.
@@ -62,7 +69,10 @@ struct Plan {
 };
 
 // Expands the settings and applies the fallback in every mode, then picks
-// the mode. In exec mode it replaces argument 0 (Invalid_argument "index out
+// the mode. A privileged run of a launcher whose stored paths still hold
+// the placeholder stops first, with kUnrelocatedPrivilegedRun: its store
+// would be found from its own path, which whoever can link or move the
+// file controls. In exec mode it replaces argument 0 (Invalid_argument "index out
 // of bounds" for an empty vector) and refuses strings the system cannot
 // take: a NUL in the target gives Unix_error(ENOENT, "execve", target), one
 // in an argument or environment entry Unix_error(EINVAL, "execve", it).

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "launcher/failure.h"
 #include "paths/self_location.h"
 #include "support/temp_tree.h"
@@ -48,6 +50,58 @@ TEST(ResolvePath, FollowsLinksAtEveryLevel) {
   } catch (const Failure& f) {
     EXPECT_EQ(to_string(f), "Unix.Unix_error(Unix.ELOOP, \"readlink\", \"" +
                                 r + "/loop\")");
+  }
+}
+
+// A ".." in a relative target after a linked directory goes where the
+// system goes: to the parent of that directory's real location. Without a
+// link before it, the lexical result stands.
+TEST(ResolvePath, ParentAfterALinkedDirectoryIsTheRealParent) {
+  TempDir t;
+  const std::string r = t.path();
+  testing::write_file(t / "R/bin/vostc", "");
+  testing::write_file(t / "top/R/bin/vostc", "");  // the lexical decoy
+  std::filesystem::create_directories(t / "real/a/b");
+  ASSERT_EQ(symlink("../real/a/b", (t / "top/link_to_b").c_str()), 0);
+  ASSERT_EQ(symlink("../../../R/bin/vostc", (t / "real/a/b/L").c_str()), 0);
+  // A link in the target itself, followed by "..".
+  ASSERT_EQ(symlink("x/../../R/bin/vostc", (t / "top/M").c_str()), 0);
+  ASSERT_EQ(symlink("../real/a/b", (t / "top/x").c_str()), 0);
+  // A link to a link, then "..": the parent is that of the last target.
+  ASSERT_EQ(symlink("link_to_b", (t / "top/chain").c_str()), 0);
+  ASSERT_EQ(symlink("chain/../../../R/bin/vostc", (t / "top/N").c_str()), 0);
+  // A plain directory before "..": the lexical result.
+  ASSERT_EQ(symlink("../top/R/../R/bin/vostc", (t / "top/P").c_str()), 0);
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {r + "/top/link_to_b/L", r + "/R/bin/vostc"},
+      {"top/link_to_b/L", r + "/R/bin/vostc"},
+      {r + "/top/M", r + "/real/R/bin/vostc"},
+      {r + "/top/N", r + "/R/bin/vostc"},
+      {r + "/top/P", r + "/top/R/bin/vostc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(resolve_path(c.in, r, HostKind::Posix), c.out);
+  }
+}
+
+// A drive-relative path has no root above it: its dirname is itself again.
+TEST(ResolvePath, WindowsDriveRelativePathsEnd) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"D:", "D:"},
+      {"D:x", "D:x"},
+      {"D:a\\b", "D:a\\b"},
+      {"D:a\\b\\", "D:a\\b"},
+      {"D:\\a\\b", "D:\\a\\b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(resolve_path(c.in, "C:\\cwd", HostKind::Windows), c.out);
   }
 }
 

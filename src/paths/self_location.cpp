@@ -42,51 +42,129 @@ bool is_symlink_view(std::string_view p) {
 bool is_symlink(const std::string& p) { return is_symlink_at(p.c_str()); }
 
 std::string read_link(const std::string& p) {
-  char buf[1024];
-  ssize_t n = readlink(p.c_str(), buf, sizeof buf - 1);
-  if (n < 0) uerror("readlink", p);
-  return std::string(buf, static_cast<std::size_t>(n));
+  // A target is read whole, whatever its length: a cut one names another
+  // file. The system reports a full buffer when the target may not fit.
+  std::string target(1024, '\0');
+  for (;;) {
+    ssize_t n = readlink(p.c_str(), target.data(), target.size());
+    if (n < 0) uerror("readlink", p);
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    target.resize(2 * target.size());
+  }
 }
 
-std::string resolve_path(std::string_view p, std::string_view cwd,
-                         HostKind h) {
+namespace {
+
+bool has_parent_piece(std::string_view t) {
+  std::size_t begin = 0;
+  for (;;) {
+    std::size_t end = t.find_first_of("/\\", begin);
+    if (end == std::string_view::npos) end = t.size();
+    if (t.substr(begin, end - begin) == "..") return true;
+    if (end == t.size()) return false;
+    begin = end + 1;
+  }
+}
+
+// One resolution of a path: the links it follows count against one bound,
+// nested resolutions of directories included.
+class Resolver {
+ public:
+  Resolver(std::string_view cwd, HostKind h) : cwd_(cwd), h_(h) {}
+
+  std::string resolve(std::string_view p);
+
+ private:
+  std::string_view keep(std::string s) {
+    texts_.push_front(std::move(s));
+    return texts_.front();
+  }
+  std::string_view parent(std::string_view q) {
+    std::string_view d = dirname_within(q, h_);
+    return d.empty() ? keep(dirname(q, h_)) : d;
+  }
+  std::string target_path(std::string_view dir, std::string_view target);
+
+  std::string_view cwd_;
+  HostKind h_;
+  int links_left_ = kMaxLinksFollowed;
+  std::forward_list<std::string> texts_;
+};
+
+// normalize(concat(dir, target)) as the system walks it: a ".." after a
+// link goes to the parent of the link's own target, not to the directory
+// the link sits in. Where no link comes before a "..", this is exactly the
+// lexical result.
+std::string Resolver::target_path(std::string_view dir,
+                                  std::string_view target) {
+  std::string joined = concat(dir, target, h_);
+  if (h_ != HostKind::Posix || !has_parent_piece(target) ||
+      !is_abs(joined, h_))
+    return normalize(joined, h_);
+  for (char& c : joined)
+    if (c == '\\') c = '/';
+  std::string path;  // the components kept so far, each after a '/'
+  std::string_view rest = joined;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view piece = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view()
+                                           : rest.substr(slash + 1);
+    if (piece.empty() || piece == ".") continue;
+    if (piece != "..") {
+      path += '/';
+      path += piece;
+      continue;
+    }
+    if (path.empty()) continue;
+    if (is_symlink(path)) {
+      path = normalize(resolve(path), h_);
+      if (path == "/") continue;
+    }
+    path.resize(path.rfind('/'));
+  }
+  return path.empty() ? "/" : path;
+}
+
+std::string Resolver::resolve(std::string_view p) {
   // Resolving q means resolving dirname(q) and appending basename(q). The
-  // walk up is done on views, into the input or into `texts` (the paths
+  // walk up is done on views, into the input or into `texts_` (the paths
   // made here), and the pending basenames, innermost last, are joined onto
   // the root at the end.
-  std::forward_list<std::string> texts;
-  auto keep = [&texts](std::string s) -> std::string_view {
-    texts.push_front(std::move(s));
-    return texts.front();
-  };
-  auto parent = [&keep, h](std::string_view q) {
-    std::string_view d = dirname_within(q, h);
-    return d.empty() ? keep(dirname(q, h)) : d;
-  };
   std::vector<std::string_view> pending;
   pending.reserve(16);
   std::string_view current = p;
-  int links_left = kMaxLinksFollowed;
   std::string_view root;
   for (;;) {
-    std::string_view q = is_abs(current, h)
+    std::string_view q = is_abs(current, h_)
                              ? current
-                             : keep(normalize(concat(cwd, current, h), h));
-    if (is_root(q, h)) {
+                             : keep(normalize(concat(cwd_, current, h_), h_));
+    if (is_root(q, h_)) {
       root = q;
       break;
     }
     if (is_symlink_view(q)) {
       std::string link(q);
-      if (links_left-- == 0) throw Failure::unix_error(ELOOP, "readlink", link);
+      if (links_left_-- == 0)
+        throw Failure::unix_error(ELOOP, "readlink", link);
       std::string target = read_link(link);
-      current = is_abs(target, h)
+      current = is_abs(target, h_)
                     ? keep(std::move(target))
-                    : keep(normalize(concat(parent(q), target, h), h));
+                    : keep(target_path(parent(q), target));
       continue;
     }
-    pending.push_back(basename_within(q, h));
-    current = parent(q);
+    const std::string_view up = parent(q);
+    // A Windows drive-relative path (D:, D:x) has no root to reach: its
+    // dirname is D:. again. The walk stops there and keeps it as written.
+    if (up.size() >= q.size()) {
+      root = q;
+      break;
+    }
+    pending.push_back(basename_within(q, h_));
+    current = up;
   }
   std::size_t size = root.size();
   for (std::string_view name : pending) size += 1 + name.size();
@@ -94,8 +172,15 @@ std::string resolve_path(std::string_view p, std::string_view cwd,
   result.reserve(size);
   result = root;
   for (auto it = pending.rbegin(); it != pending.rend(); ++it)
-    concat_onto(result, *it, h);
+    concat_onto(result, *it, h_);
   return result;
+}
+
+}  // namespace
+
+std::string resolve_path(std::string_view p, std::string_view cwd,
+                         HostKind h) {
+  return Resolver(cwd, h).resolve(p);
 }
 
 namespace {

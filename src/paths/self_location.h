@@ -16,8 +16,8 @@ std::string read_start_cwd();
 // True when `p` names a symbolic link; any lstat failure counts as false.
 bool is_symlink(const std::string& p);
 
-// The target of the link `p`, cut to its first 1023 bytes. Throws
-// Unix_error(code, "readlink", p) when it cannot be read.
+// The whole target of the link `p`. Throws Unix_error(code, "readlink", p)
+// when it cannot be read.
 std::string read_link(const std::string& p);
 
 // How many links one resolution may follow before it is taken for a loop.
@@ -25,9 +25,13 @@ inline constexpr int kMaxLinksFollowed = 40;
 
 // `p` made absolute against `cwd`, with every symbolic link along it
 // followed: the last component first, then each directory above it. Relative
-// inputs and link targets are normalised before they are followed; absolute
-// ones are taken as written. Past kMaxLinksFollowed links it throws
-// Unix_error(ELOOP, "readlink", <the link it would have read>).
+// inputs are normalised before they are followed; absolute ones are taken
+// as written. A relative link target is joined to the link's directory and
+// normalised as the system walks it: a ".." after a linked directory goes
+// to that directory's real parent. Past kMaxLinksFollowed links it throws
+// Unix_error(ELOOP, "readlink", <the link it would have read>). In the
+// Windows form a drive-relative path (D:, D:x, D:a\b) has no root above
+// it and is kept as written.
 std::string resolve_path(std::string_view p, std::string_view cwd, HostKind h);
 
 // The platform's record of the running executable's path, or false when it

@@ -74,15 +74,15 @@ TEST_F(Resolve, ALinkLoopEndsWithELOOP) {
   }
 }
 
-TEST(ReadLink, KeepsAtMost1023BytesOfTheTarget) {
+TEST(ReadLink, ReadsTheWholeTarget) {
   TempDir tmp;
-  for (std::size_t length : {1023u, 1024u, 2000u}) {
+  for (std::size_t length : {1023u, 1024u, 2000u, 4095u}) {
     SCOPED_TRACE(length);
     std::string target(length, 'a');
     target[0] = '/';
     std::string at = tmp / std::to_string(length);
     link(target, at);
-    EXPECT_EQ(read_link(at), target.substr(0, 1023));
+    EXPECT_EQ(read_link(at), target);
   }
 }
 
