@@ -4,8 +4,10 @@
 # manifest/vostc.manifest for its format) and named as the manifest says.
 # vostc-manifest turns the manifest into the launcher's stored strings at
 # build time and fails the build, naming the file and line, on a mistake in
-# it. CORE is the launcher without its main(), for tests to link: an object
-# library, so that its objects come before vostc_runtime, which calls them.
+# it. CORE is the launcher's manifest for tests to link against the host's
+# libraries: an object library, so that its objects come before
+# vostc_runtime, which calls them. The executable compiles the same
+# manifest with the launcher's own flags (cmake/VostcLauncherToolchain.cmake).
 function(vostc_add_launcher target core manifest)
   cmake_path(ABSOLUTE_PATH manifest BASE_DIRECTORY "${PROJECT_SOURCE_DIR}"
              NORMALIZE)
@@ -40,10 +42,10 @@ function(vostc_add_launcher target core manifest)
   target_include_directories(${core} PRIVATE "${dir}")
   target_link_libraries(${core} PUBLIC vostc_runtime)
 
-  add_executable(${target} "${PROJECT_SOURCE_DIR}/src/main.cpp")
-  target_link_libraries(${target} PRIVATE ${core})
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME "${name}")
-  if(VOSTC_STATIC)
-    target_link_options(${target} PRIVATE -static -Wl,--gc-sections)
-  endif()
+  add_executable(${target} "${PROJECT_SOURCE_DIR}/src/main.cpp"
+    "${PROJECT_SOURCE_DIR}/src/launcher/launch_manifest.cpp" "${data}")
+  target_include_directories(${target} PRIVATE "${dir}")
+  target_link_libraries(${target} PRIVATE vostc_launcher_runtime)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME "${name}"
+                                             LINKER_LANGUAGE C)
 endfunction()

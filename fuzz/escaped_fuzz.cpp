@@ -9,6 +9,8 @@
 #include "fuzz_input.h"
 #include "support/unescape.h"
 #include "launcher/failure.h"
+#include "base/arena.h"
+#include "support/bytes_print.h"
 
 using namespace vostc;
 using namespace vostc::fuzz;
@@ -33,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string_view argument = in.rest();
 
   for (std::string_view s : {call, argument}) {
-    const std::string e = escaped(s);
+    const std::string e = str(escaped(s));
     FUZZ_CHECK(one_printable_line(e), e, s);
     std::optional<std::string> back = vostc::testing::unescape(e);
     FUZZ_CHECK(back && *back == s, e, s);
@@ -46,9 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (const Failure& f : {Failure::unix_error(errnum, call, argument),
                            Failure::sys_error(argument),
                            Failure::invalid_argument(call)}) {
-    const std::string line = to_string(f);
+    const std::string line = str(to_string(f));
     FUZZ_CHECK(one_printable_line(line), line);
     FUZZ_CHECK(line.back() == ')', line);
   }
+  arena().release();
   return 0;
 }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/arena.h"
 #include "env/env_map.h"
+#include "support/bytes_print.h"
 #include "fuzz_input.h"
 #include "reference.h"
 
@@ -67,21 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   EnvMap map = seedEnvMap(environ.data(), secure);
   FUZZ_CHECK(map.size() == model.size());
   for (const auto& [name, value] : model) {
-    const std::string_view* found = map.find(name);
+    const Bytes* found = map.find(name);
     FUZZ_CHECK(found != nullptr, name);
-    FUZZ_CHECK(*found == value, *found, value);
+    FUZZ_CHECK(*found == value, sv(*found), value);
   }
 
   std::vector<EnvSetting> settings;
   for (std::size_t i = entry_count; i + 1 < pieces.size(); i += 2)
     settings.push_back({pieces[i], pieces[i + 1]});
-  StringArena arena;
-  std::vector<std::string_view> list = expandEnv(map, settings, arena);
+  std::vector<std::string_view> list = svs(expandEnv(map, settings));
   for (const EnvSetting& s : settings) {
-    std::string value = expand_in_model(s.value, model);
-    if (s.value.find('$') == std::string_view::npos)
-      FUZZ_CHECK(value == s.value, value, s.value);
-    model[std::string(s.name)] = std::move(value);
+    std::string value = expand_in_model(sv(s.value), model);
+    if (!s.value.contains('$'))
+      FUZZ_CHECK(value == sv(s.value), value, sv(s.value));
+    model[str(s.name)] = std::move(value);
   }
 
   // One entry per binding, each NUL-terminated for execve; the order is free.
@@ -94,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   FUZZ_CHECK(actual.size() == expected.size());
   for (std::size_t i = 0; i < actual.size(); ++i)
     FUZZ_CHECK(actual[i] == expected[i], actual[i], expected[i]);
+  arena().release();
   return 0;
 }

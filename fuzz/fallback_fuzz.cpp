@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/arena.h"
 #include "env/fallback.h"
+#include "support/bytes_print.h"
 #include "fuzz_input.h"
 
 using namespace vostc;
@@ -49,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   const FallbackRewriter rewrite =
       expandFallback(std::string(n, 'x'), executable, host);
-  const std::string& root = rewrite.install_root();
+  const std::string root = str(rewrite.install_root());
   const char sep = dir_sep_char(host);
   FUZZ_CHECK(root == "3" || root.ends_with(std::string(1, sep) + "3"), root);
   FUZZ_CHECK(normalize(root, host) == root, root);
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string run(n, '_');
   const bool root_has_underscore = root.find('_') != std::string::npos;
   for (std::string_view s : list) {
-    std::string once = rewrite(s);
+    std::string once = str(rewrite(s));
     FUZZ_CHECK(once == run_by_run(s, n, root), once, s);
     FUZZ_CHECK(rewrite.changes(s) == (s.find(run) != std::string_view::npos), s);
     if (!root_has_underscore) {
@@ -68,15 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
   }
 
-  StringArena arena;
-  std::vector<std::string_view> rewritten =
-      expandFallbackEnv(std::string(n, 'x'), list, executable, host, arena);
+  std::vector<std::string_view> rewritten = svs(expandFallbackEnv(
+      std::string(n, 'x'), to_array(list), executable, host));
   FUZZ_CHECK(rewritten.size() == list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
-    FUZZ_CHECK(rewritten[i] == rewrite(list[i]), rewritten[i], list[i]);
+    FUZZ_CHECK(rewritten[i] == sv(rewrite(list[i])), rewritten[i], list[i]);
     FUZZ_CHECK(rewritten[i].data() == list[i].data() ||
                    rewritten[i].data()[rewritten[i].size()] == '\0',
                rewritten[i]);
   }
+  arena().release();
   return 0;
 }

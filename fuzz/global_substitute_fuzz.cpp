@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/arena.h"
 #include "env/global_substitute.h"
+#include "support/bytes_print.h"
 #include "fuzz_input.h"
 #include "reference.h"
 
@@ -21,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   switch (choice % 3) {
     case 0: {  // $NAME, replaced by text holding another reference
-      auto actual = global_substitute(
+      auto actual = str(global_substitute(
           VariablePattern{},
-          [&](const Match& m, std::string_view t) {
+          [&](const Match& m, Bytes t) {
             ++calls;
-            return "$" + std::string(matched_group(m, 1, t)) + "$";
+            return "$" + str(matched_group(m, 1, t)) + "$";
           },
-          text);
+          text));
       std::size_t model_calls = 0;
       auto expected = reference_substitute(
           text, variable_at, 0, [&](std::size_t b, std::size_t e) {
@@ -41,13 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       break;
     }
     case 1: {  // a backslash, replaced by a slash
-      auto actual = global_substitute(
+      auto actual = str(global_substitute(
           BytePattern{'\\'},
-          [&](const Match&, std::string_view) {
+          [&](const Match&, Bytes) {
             ++calls;
-            return std::string_view("/");
+            return Bytes("/");
           },
-          text);
+          text));
       std::string expected(text);
       std::size_t backslashes = 0;
       for (char& c : expected)
@@ -60,14 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                 // matches included) that random bytes reach more often
       const std::size_t n = choice & 0x80 ? 86 : (choice >> 2) % 6;
       const std::string inserted = choice & 0x40 ? std::string(n + 1, '_') : "<>";
-      auto actual = global_substitute(
+      auto actual = str(global_substitute(
           UnderscoreRunPattern{n},
-          [&](const Match& m, std::string_view) {
+          [&](const Match& m, Bytes) {
             ++calls;
             FUZZ_CHECK(m.end() - m.begin() == n);
-            return std::string_view(inserted);
+            return Bytes(inserted);
           },
-          text);
+          text));
       std::size_t model_calls = 0;
       auto expected = reference_substitute(
           text, underscores_at, n, [&](std::size_t, std::size_t) {
@@ -79,5 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       break;
     }
   }
+  arena().release();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/arena.h"
 #include "fuzz_input.h"
 #include "paths/path_text.h"
 
@@ -18,6 +19,9 @@ namespace {
 bool is_sep(char c, HostKind h) {
   return c == '/' || (h != HostKind::Posix && (c == '\\' || c == ':'));
 }
+
+// The results as standard views, for the checks and their reports.
+std::string_view sv(Bytes b) { return {b.data(), b.size()}; }
 
 bool has_drive(std::string_view p) {
   return p.size() >= 2 && ((p[0] | 0x20) >= 'a' && (p[0] | 0x20) <= 'z') &&
@@ -35,11 +39,11 @@ std::vector<std::string_view> split(std::string_view p, char sep) {
 }
 
 void check_normalize(std::string_view p, HostKind h) {
-  const std::string n = normalize(p, h);
+  const std::string_view n = sv(normalize(p, h));
   FUZZ_CHECK(normalize(n, h) == n, n, p);
   const char sep = dir_sep_char(h);
   const char other = sep == '/' ? '\\' : '/';
-  FUZZ_CHECK(n.find(other) == std::string::npos, n, p);
+  FUZZ_CHECK(n.find(other) == std::string_view::npos, n, p);
   if (is_windows(h)) {
     FUZZ_CHECK(n.empty() || n[0] != '\\', n, p);
   } else {
@@ -54,7 +58,7 @@ void check_normalize(std::string_view p, HostKind h) {
 }
 
 void check_dirname_basename(std::string_view p, HostKind h) {
-  const std::string d = dirname(p, h), b = basename(p, h);
+  const std::string_view d = sv(dirname(p, h)), b = sv(basename(p, h));
   FUZZ_CHECK(!d.empty() && !b.empty(), d, b);
   if (b.size() > 1)
     for (char c : b) FUZZ_CHECK(!is_sep(c, h), b, p);
@@ -66,7 +70,7 @@ void check_dirname_basename(std::string_view p, HostKind h) {
   FUZZ_CHECK(p.starts_with(d) || d == std::string(drive) + ".", d, p);
   // ... and ends at a component, not at the separators after it, unless
   // nothing but separators is left.
-  const std::string_view kept = std::string_view(d).substr(drive.size());
+  const std::string_view kept = d.substr(drive.size());
   FUZZ_CHECK(kept.size() == 1 || !is_sep(kept.back(), h), d, p);
 
   // basename is the last component, found at the end once trailing
@@ -87,7 +91,7 @@ void check_dirname_basename(std::string_view p, HostKind h) {
 }
 
 void check_concat(std::string_view dir, std::string_view name, HostKind h) {
-  const std::string c = concat(dir, name, h);
+  const std::string_view c = sv(concat(dir, name, h));
   const bool joined = !dir.empty() && !is_sep(dir.back(), h);
   const std::string expected =
       std::string(dir) + (joined ? std::string(1, dir_sep_char(h)) : "") +
@@ -124,5 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     check_concat(p.substr(0, cut), p.substr(cut), h);
     check_root(p, h);
   }
+  // Every result went to the arena; one input's worth at a time is kept.
+  arena().release();
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "env/env_map.h"
 #include "env/fallback.h"
+#include "support/bytes_print.h"
 
 namespace vostc {
 namespace {
@@ -19,10 +20,6 @@ std::vector<const char*> c_env(const std::vector<std::string>& entries) {
   for (const std::string& e : entries) out.push_back(e.c_str());
   out.push_back(nullptr);
   return out;
-}
-
-std::vector<std::string> strings(const std::vector<std::string_view>& views) {
-  return {views.begin(), views.end()};
 }
 
 TEST(EnvEntries, SeedingKeepsFirstPlacesAndLastValues) {
@@ -38,14 +35,14 @@ TEST(EnvEntries, SeedingKeepsFirstPlacesAndLastValues) {
                {"C", "x=y"},        {"noequals", nullptr}, {"C=x", nullptr},
                {"A=2", nullptr},    {"D\0"s, nullptr}, {"E", nullptr}};
   // Views handed out earlier stay valid.
-  const std::string_view* first = map.find("A");
-  const std::string_view* second = map.find("C");
+  const Bytes* first = map.find("A");
+  const Bytes* second = map.find("C");
   ASSERT_TRUE(first && second);
   EXPECT_EQ(*first, "2");
   EXPECT_EQ(*second, "x=y");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string_view* value = map.find(c.name);
+    const Bytes* value = map.find(c.name);
     ASSERT_EQ(value != nullptr, c.value != nullptr);
     if (value != nullptr) {
       EXPECT_EQ(*value, c.value);
@@ -69,7 +66,7 @@ TEST(EnvEntries, ManyNamesWithACommonPrefixAreAllFound) {
   EnvMap map = seedEnvMap(c_env(env).data(), false);
   ASSERT_EQ(map.size(), 5000u);
   for (int i = 0; i < 5000; ++i) {
-    std::string_view value;
+    Bytes value;
     ASSERT_TRUE(map.lookup(numbered("BENCH_", i), value)) << i;
     EXPECT_EQ(value, i == 17 ? "again" : std::to_string(i));
   }
@@ -85,12 +82,12 @@ TEST(EnvEntries, GrowingPastTheSeedKeepsOrderAndBindings) {
     added.push_back(numbered("N", i) + "=" + std::to_string(i));
   for (const std::string& e : added) map.set(e, e.find('='));
   map.set("FIRST=again", 5);
-  const std::vector<std::string_view> rendered = map.render();
+  const std::vector<std::string_view> rendered = svs(map.render());
   ASSERT_EQ(rendered.size(), 301u);
   EXPECT_EQ(rendered[0], "FIRST=again");
   for (int i = 0; i < 300; ++i) {
     EXPECT_EQ(rendered[i + 1], added[i]);
-    const std::string_view* value = map.find(numbered("N", i));
+    const Bytes* value = map.find(numbered("N", i));
     ASSERT_TRUE(value);
     EXPECT_EQ(*value, std::to_string(i));
   }
@@ -125,11 +122,10 @@ TEST(EnvEntries, RewritingInPlaceAgreesWithRewritingEveryEntry) {
     const FallbackRewriter rewriter =
         expandFallback(prefix, launcher, HostKind::Posix);
     EnvMap map = seedEnvMap(c_env(inherited).data(), false);
-    StringArena arena;
-    const std::vector<std::string_view> expected = expandFallbackEnv(
-        prefix, map.render(), launcher, HostKind::Posix, arena);
+    const std::vector<std::string_view> expected = svs(expandFallbackEnv(
+        prefix, map.render(), launcher, HostKind::Posix));
     EnvEntries env = map.take_entries();
-    rewrite_entries(rewriter, env, arena);
+    rewrite_entries(rewriter, env);
     EXPECT_EQ(strings(env.views()), strings(expected));
   }
 }

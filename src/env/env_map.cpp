@@ -1,7 +1,6 @@
 #include "env/env_map.h"
 
-#include <cstring>
-#include <string>
+#include <string.h>
 
 #include "env/global_substitute.h"
 #include "env/prefault.h"
@@ -13,24 +12,23 @@ namespace {
 // Room beyond the inherited entries for the names that the manifest's
 // settings add, and for the null pointer that execve needs after the last
 // entry, so that neither makes the arrays grow.
-constexpr std::size_t kRoomForSettings = 8;
+constexpr size_t kRoomForSettings = 8;
 
 // From this many slots (64 KiB of them) the map's arrays are prefaulted.
-constexpr std::size_t kPrefaultSlots = 16384;
+constexpr size_t kPrefaultSlots = 16384;
 
 }  // namespace
 
-std::vector<std::string_view> EnvEntries::views() const {
-  std::vector<std::string_view> out;
-  out.reserve(size());
-  for (std::size_t i = 0; i < size(); ++i) out.push_back((*this)[i]);
+Array<Bytes> EnvEntries::views() const {
+  Array<Bytes> out(size());
+  for (size_t i = 0; i < size(); ++i) out.push_back((*this)[i]);
   return out;
 }
 
-EnvMap::EnvMap(std::size_t capacity) {
+EnvMap::EnvMap(size_t capacity) {
   list_.entries.reserve(capacity);
   list_.long_entries.reserve(16);
-  std::size_t slots = 16;
+  size_t slots = 16;
   while (3 * slots < 4 * capacity) slots *= 2;
   // A large environment writes both arrays through, and a page fault costs
   // more than the work done on the page, so their pages are asked for at
@@ -38,28 +36,29 @@ EnvMap::EnvMap(std::size_t capacity) {
   if (slots >= kPrefaultSlots) {
     prefault(list_.entries.data(), capacity * sizeof(const char*));
     slots_.reserve(slots);
-    prefault(slots_.data(), slots * sizeof(std::uint32_t));
+    prefault(slots_.data(), slots * sizeof(uint32_t));
   }
   resize_slots(slots);
 }
 
-void EnvMap::resize_slots(std::size_t slot_count) {
-  slots_.assign(slot_count, 0);
+void EnvMap::resize_slots(size_t slot_count) {
+  slots_.clear();
+  slots_.resize(slot_count, 0);
   shift_ = 0;
-  while ((std::size_t{1} << shift_) < slot_count) ++shift_;
+  while ((size_t{1} << shift_) < slot_count) ++shift_;
 }
 
 namespace {
 
-std::uint64_t load8(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
+uint64_t load8(const char* p) {
+  uint64_t word;
+  memcpy(&word, p, 8);
   return word;
 }
 
-std::uint64_t load4(const char* p) {
-  std::uint32_t word;
-  std::memcpy(&word, p, 4);
+uint64_t load4(const char* p) {
+  uint32_t word;
+  memcpy(&word, p, 4);
   return word;
 }
 
@@ -70,21 +69,21 @@ std::uint64_t load4(const char* p) {
 // seeding a large environment, and most names fit in two words, which take
 // one multiplication. The per-process key goes into the seed and the last
 // word, so which names collide cannot be known from outside.
-std::uint64_t EnvMap::hash(std::string_view name) const {
-  constexpr std::uint64_t k0 = 0x9e3779b97f4a7c15ull;
-  constexpr std::uint64_t k1 = 0xff51afd7ed558ccdull;
-  constexpr std::uint64_t k2 = 0xc4ceb9fe1a85ec53ull;
-  auto mum = [](std::uint64_t a, std::uint64_t b) {
+uint64_t EnvMap::hash(Bytes name) const {
+  constexpr uint64_t k0 = 0x9e3779b97f4a7c15ull;
+  constexpr uint64_t k1 = 0xff51afd7ed558ccdull;
+  constexpr uint64_t k2 = 0xc4ceb9fe1a85ec53ull;
+  auto mum = [](uint64_t a, uint64_t b) {
     const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-    return static_cast<std::uint64_t>(product) ^
-           static_cast<std::uint64_t>(product >> 64);
+    return static_cast<uint64_t>(product) ^
+           static_cast<uint64_t>(product >> 64);
   };
   const char* p = name.data();
-  std::size_t n = name.size();
-  std::uint64_t seed = k0 ^ key_.k0 ^ n;
+  size_t n = name.size();
+  uint64_t seed = k0 ^ key_.k0 ^ n;
   // All but the last 16 bytes, eight at a time.
   for (; n > 16; p += 8, n -= 8) seed = mum(seed ^ load8(p), k1);
-  std::uint64_t a = 0, b = 0;
+  uint64_t a = 0, b = 0;
   if (n >= 8) {
     a = load8(p);
     b = load8(p + n - 8);
@@ -92,8 +91,8 @@ std::uint64_t EnvMap::hash(std::string_view name) const {
     a = load4(p);
     b = load4(p + n - 4);
   } else if (n > 0) {
-    a = std::uint64_t{static_cast<unsigned char>(p[0])} << 16 |
-        std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+    a = uint64_t{static_cast<unsigned char>(p[0])} << 16 |
+        uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
         static_cast<unsigned char>(p[n - 1]);
   }
   // The low bits of one product see only the low bits of its factors; a
@@ -104,38 +103,38 @@ std::uint64_t EnvMap::hash(std::string_view name) const {
 
 // The entry's name ends at its first '='; `name` holds neither '=' nor NUL,
 // so the comparison stops inside the entry.
-bool EnvMap::has_name(std::size_t binding, std::string_view name) const {
+bool EnvMap::has_name(size_t binding, Bytes name) const {
   const char* entry = list_.entries[binding];
-  for (std::size_t i = 0; i < name.size(); ++i)
+  for (size_t i = 0; i < name.size(); ++i)
     if (entry[i] != name[i]) return false;
   return entry[name.size()] == '=';
 }
 
-std::uint32_t EnvMap::slot_value(std::uint64_t h, std::size_t binding) const {
+uint32_t EnvMap::slot_value(uint64_t h, size_t binding) const {
   // The slot count stays below 2^32, so `shift_` does too.
-  const std::uint32_t tag = static_cast<std::uint32_t>(h >> (32 + shift_));
-  return (tag << shift_) | static_cast<std::uint32_t>(binding + 1);
+  const uint32_t tag = static_cast<uint32_t>(h >> (32 + shift_));
+  return (tag << shift_) | static_cast<uint32_t>(binding + 1);
 }
 
-std::size_t EnvMap::binding_of(std::uint32_t slot) const {
-  return (slot & ((std::uint32_t{1} << shift_) - 1)) - 1;
+size_t EnvMap::binding_of(uint32_t slot) const {
+  return (slot & ((uint32_t{1} << shift_) - 1)) - 1;
 }
 
-std::size_t EnvMap::slot_of(std::string_view name, std::uint64_t h) const {
-  const std::size_t mask = slots_.size() - 1;
-  const std::uint32_t tag = slot_value(h, 0) >> shift_;
-  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-    const std::uint32_t s = slots_[i];
+size_t EnvMap::slot_of(Bytes name, uint64_t h) const {
+  const size_t mask = slots_.size() - 1;
+  const uint32_t tag = slot_value(h, 0) >> shift_;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    const uint32_t s = slots_[i];
     if (s == 0) return i;
     if ((s >> shift_) == tag && has_name(binding_of(s), name)) return i;
   }
 }
 
-void EnvMap::store(std::string_view entry, std::size_t name_length,
-                   std::uint64_t h, bool may_hold_nul) {
-  const std::size_t slot = slot_of(entry.substr(0, name_length), h);
+void EnvMap::store(Bytes entry, size_t name_length,
+                   uint64_t h, bool may_hold_nul) {
+  const size_t slot = slot_of(entry.substr(0, name_length), h);
   const bool bound = slots_[slot] != 0;
-  const std::size_t binding = bound ? binding_of(slots_[slot]) : list_.size();
+  const size_t binding = bound ? binding_of(slots_[slot]) : list_.size();
   if (may_hold_nul) {
     list_.put_any(binding, entry);
   } else {
@@ -149,38 +148,40 @@ void EnvMap::store(std::string_view entry, std::size_t name_length,
 // Past three quarters full: twice the slots, and every name placed again.
 void EnvMap::grow_slots() {
   resize_slots(2 * slots_.size());
-  for (std::size_t b = 0; b < list_.size(); ++b) {
+  for (size_t b = 0; b < list_.size(); ++b) {
     const char* e = list_.entries[b];
-    const std::size_t n = std::strcspn(e, "=");
-    const std::uint64_t h = hash({e, n});
+    const size_t n = strcspn(e, "=");
+    const uint64_t h = hash({e, n});
     slots_[slot_of({e, n}, h)] = slot_value(h, b);
   }
 }
 
-void EnvMap::set(std::string_view entry, std::size_t name_length) {
+void EnvMap::set(Bytes entry, size_t name_length) {
   store(entry, name_length, hash(entry.substr(0, name_length)), true);
 }
 
-bool EnvMap::lookup(std::string_view name, std::string_view& value) const {
-  if (name.find('=') != std::string_view::npos ||
-      name.find('\0') != std::string_view::npos)
+bool EnvMap::lookup(Bytes name, Bytes& value) const {
+  if (name.find('=') != Bytes::npos ||
+      name.find('\0') != Bytes::npos)
     return false;
-  const std::uint32_t s = slots_[slot_of(name, hash(name))];
+  const uint32_t s = slots_[slot_of(name, hash(name))];
   if (s == 0) return false;
   value = list_[binding_of(s)].substr(name.size() + 1);
   return true;
 }
 
-const std::string_view* EnvMap::find(std::string_view name) const {
-  std::string_view value;
+const Bytes* EnvMap::find(Bytes name) const {
+  Bytes value;
   if (!lookup(name, value)) return nullptr;
-  return &found_.emplace_front(value);
+  Bytes* found = arena().allocate_array<Bytes>(1);
+  *found = value;
+  return found;
 }
 
-std::vector<std::string_view> EnvMap::render() const { return list_.views(); }
+Array<Bytes> EnvMap::render() const { return list_.views(); }
 
 EnvEntries EnvMap::take_entries() {
-  EnvEntries out = std::move(list_);
+  EnvEntries out = list_;
   list_ = EnvEntries();
   resize_slots(16);
   return out;
@@ -190,78 +191,75 @@ EnvEntries EnvMap::take_entries() {
 // slot_of written out and the table's shape held in locals: this runs once
 // per inherited variable, and the map was made large enough that it cannot
 // grow here.
-void EnvMap::seed(const char* const* environ, std::size_t count) {
-  std::uint32_t* const slots = slots_.data();
-  const std::size_t mask = slots_.size() - 1;
+void EnvMap::seed(const char* const* environ, size_t count) {
+  uint32_t* const slots = slots_.data();
+  const size_t mask = slots_.size() - 1;
   const unsigned shift = shift_;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view entry = environ[i];
-    const std::size_t name_length = entry.find('=');
-    if (name_length == std::string_view::npos) continue;
-    const std::string_view name = entry.substr(0, name_length);
-    const std::uint64_t h = hash(name);
-    const std::uint32_t tag = static_cast<std::uint32_t>(h >> (32 + shift));
-    std::size_t slot = h & mask;
-    for (std::uint32_t s; (s = slots[slot]) != 0; slot = (slot + 1) & mask)
+  for (size_t i = 0; i < count; ++i) {
+    const Bytes entry = environ[i];
+    const size_t name_length = entry.find('=');
+    if (name_length == Bytes::npos) continue;
+    const Bytes name = entry.substr(0, name_length);
+    const uint64_t h = hash(name);
+    const uint32_t tag = static_cast<uint32_t>(h >> (32 + shift));
+    size_t slot = h & mask;
+    for (uint32_t s; (s = slots[slot]) != 0; slot = (slot + 1) & mask)
       if ((s >> shift) == tag && has_name(binding_of(s), name)) break;
-    std::size_t binding;
+    size_t binding;
     if (slots[slot] != 0) {
       binding = binding_of(slots[slot]);
       list_.entries[binding] = entry.data();
     } else {
       binding = list_.entries.size();
       list_.entries.push_back(entry.data());
-      slots[slot] = (tag << shift) | static_cast<std::uint32_t>(binding + 1);
+      slots[slot] = (tag << shift) | static_cast<uint32_t>(binding + 1);
     }
     if (entry.size() >= EnvEntries::kLongEntry)
-      list_.long_entries.push_back(static_cast<std::uint32_t>(binding));
+      list_.long_entries.push_back(static_cast<uint32_t>(binding));
   }
 }
 
 EnvMap seedEnvMap(const char* const* environ, bool secure) {
   if (secure || environ == nullptr) return EnvMap(kRoomForSettings);
-  std::size_t count = 0;
+  size_t count = 0;
   while (environ[count] != nullptr) ++count;
   EnvMap map(count + kRoomForSettings);
   map.seed(environ, count);
   return map;
 }
 
-void drop_empty_elements(std::string& value, std::size_t from) {
-  std::size_t out = from;
-  for (std::size_t in = from; in < value.size(); ++in) {
-    const char c = value[in];
+void drop_empty_elements(Text& value, size_t from) {
+  char* const bytes = value.data();
+  size_t out = from;
+  for (size_t in = from; in < value.size(); ++in) {
+    const char c = bytes[in];
     // A ':' stays only after an element; one left at the end goes below.
-    if (c == ':' && (out == from || value[out - 1] == ':')) continue;
-    value[out++] = c;
+    if (c == ':' && (out == from || bytes[out - 1] == ':')) continue;
+    bytes[out++] = c;
   }
-  if (out > from && value[out - 1] == ':') --out;
+  if (out > from && bytes[out - 1] == ':') --out;
   value.resize(out);
 }
 
-void apply_settings(EnvMap& map, std::span<const EnvSetting> settings,
-                    StringArena& arena, bool secure) {
+void apply_settings(EnvMap& map, Slice<EnvSetting> settings, bool secure) {
   const VariablePattern variable;
-  auto replace = [&map](const Match& m, std::string_view text) {
-    std::string_view value;
+  auto replace = [&map](const Match& m, Bytes text) {
+    Bytes value;
     map.lookup(matched_group(m, 1, text), value);
     return value;
   };
-  std::string entry;
   for (const EnvSetting& setting : settings) {
-    entry.reserve(setting.name.size() + 1 + setting.value.size());
-    entry.assign(setting.name);
+    Text entry(setting.name.size() + 1 + setting.value.size());
+    entry += setting.name;
     entry += '=';
     global_substitute(variable, replace, setting.value, entry);
     if (secure) drop_empty_elements(entry, setting.name.size() + 1);
-    map.set(arena.copy(entry), setting.name.size());
+    map.set(entry.finish(), setting.name.size());
   }
 }
 
-std::vector<std::string_view> expandEnv(EnvMap& map,
-                                        std::span<const EnvSetting> settings,
-                                        StringArena& arena) {
-  apply_settings(map, settings, arena);
+Array<Bytes> expandEnv(EnvMap& map, Slice<EnvSetting> settings) {
+  apply_settings(map, settings);
   return map.render();
 }
 

@@ -3,15 +3,13 @@
 // settings, and its rendering as the NAME=VALUE list the target receives.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
-#include <forward_list>
-#include <span>
-#include <string_view>
-#include <vector>
+#include <stdint.h>
+#include <string.h>
 
+#include "base/array.h"
+#include "base/bytes.h"
+#include "base/slice.h"
 #include "env/hash_key.h"
-#include "env/string_arena.h"
 #include "launcher/launch_manifest.h"
 
 namespace vostc {
@@ -19,41 +17,40 @@ namespace vostc {
 // envList in the form execve takes it: NAME=VALUE strings in binding
 // order, each with a NUL byte right after it.
 struct EnvEntries {
-  std::vector<const char*> entries;
+  Array<const char*> entries;
   // The few entries that hold NUL bytes of their own. Only a setting can
   // make one, where an installer padded a path with NUL bytes; every other
   // entry is a plain C string.
-  std::vector<std::string_view> with_nul;
+  Array<Bytes> with_nul;
   // The positions of the entries that may be kLongEntry bytes long or more,
   // in no order and perhaps more than once; every other entry is shorter.
   // Most variables are short, and this lets a search for long runs of bytes
   // pass them by without measuring them.
-  static constexpr std::size_t kLongEntry = 64;
-  std::vector<std::uint32_t> long_entries;
+  static constexpr size_t kLongEntry = 64;
+  Array<uint32_t> long_entries;
 
-  std::size_t size() const { return entries.size(); }
-  std::string_view operator[](std::size_t i) const {
-    for (std::string_view e : with_nul)
+  size_t size() const { return entries.size(); }
+  Bytes operator[](size_t i) const {
+    for (Bytes e : with_nul)
       if (e.data() == entries[i]) return e;
     return entries[i];
   }
   // Puts `e` at position i (i == size() appends it).
-  void put(std::size_t i, std::string_view e) {
+  void put(size_t i, Bytes e) {
     if (i == entries.size()) {
       entries.push_back(e.data());
     } else {
       entries[i] = e.data();
     }
     if (e.size() >= kLongEntry)
-      long_entries.push_back(static_cast<std::uint32_t>(i));
+      long_entries.push_back(static_cast<uint32_t>(i));
   }
   // put, for an entry that may hold NUL bytes.
-  void put_any(std::size_t i, std::string_view e) {
+  void put_any(size_t i, Bytes e) {
     put(i, e);
-    if (std::memchr(e.data(), '\0', e.size()) != nullptr)
-      with_nul.push_back(e);
+    if (e.contains('\0')) with_nul.push_back(e);
   }
-  std::vector<std::string_view> views() const;
+  Array<Bytes> views() const;
 };
 
 // One binding per name; names are compared byte for byte and the empty name
@@ -68,23 +65,23 @@ struct EnvEntries {
 // nor '='.
 class EnvMap {
  public:
-  explicit EnvMap(std::size_t capacity = 0);
+  explicit EnvMap(size_t capacity = 0);
 
   // `entry` is the whole NAME=VALUE text, with a NUL byte right after it,
   // and `name_length` the position of its first '='. It must outlive the
   // map.
-  void set(std::string_view entry, std::size_t name_length);
+  void set(Bytes entry, size_t name_length);
 
-  // The value bound to `name`, or null.
-  const std::string_view* find(std::string_view name) const;
+  // The value bound to `name`, or null. The view lives in the run's arena.
+  const Bytes* find(Bytes name) const;
 
   // The value bound to `name`, if any, in `value`.
-  bool lookup(std::string_view name, std::string_view& value) const;
+  bool lookup(Bytes name, Bytes& value) const;
 
-  std::size_t size() const { return list_.size(); }
+  size_t size() const { return list_.size(); }
 
   // The NAME=VALUE entries, one per binding, in binding order.
-  std::vector<std::string_view> render() const;
+  Array<Bytes> render() const;
 
   // The same entries without copying them; the map is left empty.
   EnvEntries take_entries();
@@ -92,28 +89,24 @@ class EnvMap {
  private:
   friend EnvMap seedEnvMap(const char* const* environ, bool secure);
 
-  std::uint64_t hash(std::string_view name) const;
+  uint64_t hash(Bytes name) const;
   // The slot that holds `name`, or the empty slot where it would go.
-  std::size_t slot_of(std::string_view name, std::uint64_t h) const;
-  bool has_name(std::size_t binding, std::string_view name) const;
-  std::uint32_t slot_value(std::uint64_t h, std::size_t binding) const;
-  std::size_t binding_of(std::uint32_t slot) const;
-  void store(std::string_view entry, std::size_t name_length, std::uint64_t h,
-             bool may_hold_nul);
-  void resize_slots(std::size_t slot_count);
+  size_t slot_of(Bytes name, uint64_t h) const;
+  bool has_name(size_t binding, Bytes name) const;
+  uint32_t slot_value(uint64_t h, size_t binding) const;
+  size_t binding_of(uint32_t slot) const;
+  void store(Bytes entry, size_t name_length, uint64_t h, bool may_hold_nul);
+  void resize_slots(size_t slot_count);
   void grow_slots();
-  void seed(const char* const* environ, std::size_t count);
+  void seed(const char* const* environ, size_t count);
 
   HashKey key_ = process_hash_key();
   EnvEntries list_;
   // Open addressing. A slot holds binding index + 1 in its low `shift_`
   // bits (0 is empty) and the top bits of the name's hash above them, so
   // that a probe passes other names without reading them.
-  std::vector<std::uint32_t> slots_;
+  Array<uint32_t> slots_;
   unsigned shift_ = 0;
-  // What `find` has returned: bindings hold no views of their own, and the
-  // views handed out stay valid as long as the map.
-  mutable std::forward_list<std::string_view> found_;
 };
 
 // The map of `environ` (the process environment; null counts as empty,
@@ -124,21 +117,19 @@ EnvMap seedEnvMap(const char* const* environ, bool secure);
 
 // Applies each setting in order: its template with every $NAME replaced by
 // the value `map` binds at that moment (nothing when unbound) is stored
-// under its name. The new entries are kept in `arena`. In a privileged run
-// (`secure`) the stored values lose their empty ':'-separated elements:
-// a search path reads one as the current directory, which belongs to
-// whoever runs the launcher.
-void apply_settings(EnvMap& map, std::span<const EnvSetting> settings,
-                    StringArena& arena, bool secure = false);
+// under its name. The new entries are kept in the run's arena. In a
+// privileged run (`secure`) the stored values lose their empty
+// ':'-separated elements: a search path reads one as the current
+// directory, which belongs to whoever runs the launcher.
+void apply_settings(EnvMap& map, Slice<EnvSetting> settings,
+                    bool secure = false);
 
-// `value` without empty ':'-separated elements, in place: a::b: => a:b,
-// :a => a, : => (empty).
-void drop_empty_elements(std::string& value, std::size_t from = 0);
+// The bytes of `value` from `from` on without empty ':'-separated
+// elements, in place: a::b: => a:b, :a => a, : => (empty).
+void drop_empty_elements(Text& value, size_t from = 0);
 
 // apply_settings, then the rendered NAME=VALUE list.
-std::vector<std::string_view> expandEnv(EnvMap& map,
-                                        std::span<const EnvSetting> settings,
-                                        StringArena& arena);
+Array<Bytes> expandEnv(EnvMap& map, Slice<EnvSetting> settings);
 
 // True when the process runs with set-user-ID or set-group-ID privileges.
 bool process_is_secure();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "env/env_map.h"
+#include "support/bytes_print.h"
 
 namespace vostc {
 namespace {

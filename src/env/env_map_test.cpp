@@ -14,22 +14,18 @@
 #include <vector>
 
 #include "launcher/launch_manifest.h"
+#include "support/bytes_print.h"
 
 namespace vostc {
 namespace {
 
 using testing::Environ;
 
-std::vector<std::string> strings(const std::vector<std::string_view>& views) {
-  return {views.begin(), views.end()};
-}
-
 // envList as a map from name to value, after checking that every entry has
 // a '=' and every name is there once.
-std::map<std::string, std::string> as_map(
-    const std::vector<std::string_view>& list) {
+std::map<std::string, std::string> as_map(Slice<Bytes> list) {
   std::map<std::string, std::string> out;
-  for (std::string_view entry : list) {
+  for (std::string_view entry : svs(list)) {
     const std::size_t eq = entry.find('=');
     EXPECT_NE(eq, std::string_view::npos) << entry;
     if (eq == std::string_view::npos) continue;
@@ -42,15 +38,15 @@ std::map<std::string, std::string> as_map(
 
 // Every entry must be followed by a NUL byte in memory, since execve gets
 // the entries where they are.
-void expect_nul_terminated(const std::vector<std::string_view>& list) {
-  for (std::string_view entry : list)
+void expect_nul_terminated(Slice<Bytes> list) {
+  for (std::string_view entry : svs(list))
     EXPECT_EQ(entry.data()[entry.size()], '\0') << entry;
 }
 
 std::string value_of(const EnvMap& map, std::string_view name) {
-  const std::string_view* v = map.find(name);
+  const Bytes* v = map.find(name);
   EXPECT_NE(v, nullptr) << "unbound: " << name;
-  return v ? std::string(*v) : std::string("<unbound>");
+  return v ? str(*v) : std::string("<unbound>");
 }
 
 const std::string P(86, '_');
@@ -152,8 +148,7 @@ TEST(EnvMapTest, GrowsPastItsCapacity) {
 
 std::map<std::string, std::string> expand_manifest(const Environ& env) {
   EnvMap map = seedEnvMap(env.get(), false);
-  StringArena arena;
-  auto list = expandEnv(map, launch_manifest().envSettings, arena);
+  auto list = expandEnv(map, launch_manifest().envSettings);
   expect_nul_terminated(list);
   EXPECT_EQ(list.size(), map.size());
   auto result = as_map(list);
@@ -178,8 +173,7 @@ TEST(ExpandEnvTest, ManifestFromAnEmptyEnvironment) {
 TEST(ExpandEnvTest, ManifestFromASecureEnvironmentIsTheSame) {
   Environ env = {"PATH=/usr/bin:/bin", "FOO=bar"};
   EnvMap map = seedEnvMap(env.get(), true);
-  StringArena arena;
-  auto list = as_map(expandEnv(map, launch_manifest().envSettings, arena));
+  auto list = as_map(expandEnv(map, launch_manifest().envSettings));
   EXPECT_EQ(list.size(), 5u);
   EXPECT_EQ(list["PATH"],
             P + "/i/vost-ecbbc26e/bin::/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin");
@@ -231,12 +225,12 @@ TEST(ExpandEnvTest, ManifestKeepsInheritedPlaceholderRuns) {
 TEST(ExpandEnvTest, DoesNotChangeTheManifest) {
   const LaunchManifest& m = launch_manifest();
   std::vector<std::string> before;
-  for (const EnvSetting& s : m.envSettings) before.emplace_back(s.value);
+  for (const EnvSetting& s : m.envSettings) before.push_back(str(s.value));
   Environ env = {"PATH=/bin"};
   expand_manifest(env);
   expand_manifest(env);
   std::vector<std::string> after;
-  for (const EnvSetting& s : m.envSettings) after.emplace_back(s.value);
+  for (const EnvSetting& s : m.envSettings) after.push_back(str(s.value));
   EXPECT_EQ(before, after);
 }
 
@@ -244,18 +238,17 @@ TEST(ExpandEnvTest, DoesNotChangeTheManifest) {
 
 std::map<std::string, std::string> expand_with(
     const Environ& env, std::initializer_list<EnvSetting> rows,
-    StringArena& arena, std::vector<std::string_view>* list_out = nullptr) {
+    std::vector<std::string_view>* list_out = nullptr) {
   EnvMap map = seedEnvMap(env.get(), false);
   std::vector<EnvSetting> settings(rows);
-  auto list = expandEnv(map, settings, arena);
+  auto list = expandEnv(map, settings);
   expect_nul_terminated(list);
-  if (list_out) *list_out = list;
+  if (list_out) *list_out = svs(list);
   return as_map(list);
 }
 
 TEST(ExpandEnvTest, ReferenceExamples) {
   Environ env = {"PATH=/p", "1X=one", "PATH_EXTRA=extra", "EMPTY="};
-  StringArena arena;
   auto r = expand_with(env,
                        {
                            {"T1", "a$"},
@@ -269,8 +262,7 @@ TEST(ExpandEnvTest, ReferenceExamples) {
                            {"T9", "P/bin:$UNBOUND"},
                            {"T10", "P/bin:$EMPTY"},
                            {"T11", "$PATH:$PATH"},
-                       },
-                       arena);
+                       });
   EXPECT_EQ(r["T1"], "a$");
   EXPECT_EQ(r["T2"], "$/x");
   EXPECT_EQ(r["T3"], "${PATH}");
@@ -288,15 +280,13 @@ TEST(ExpandEnvTest, ReferenceExamples) {
 
 TEST(ExpandEnvTest, RowsSeeEarlierRowsAndTheirOwnOldValue) {
   Environ env = {"A=x"};
-  StringArena arena;
   auto r = expand_with(env,
                        {
                            {"A", "$A$A"},   // sees x, stores xx
                            {"B", "[$A]"},   // sees xx
                            {"A", "$A-$B"},  // sees xx and [xx]
                            {"C", "$C."},    // unbound: becomes bound to "."
-                       },
-                       arena);
+                       });
   EXPECT_EQ(r["A"], "xx-[xx]");
   EXPECT_EQ(r["B"], "[xx]");
   EXPECT_EQ(r["C"], ".");
@@ -305,24 +295,21 @@ TEST(ExpandEnvTest, RowsSeeEarlierRowsAndTheirOwnOldValue) {
 
 TEST(ExpandEnvTest, ValuesAreNotRescanned) {
   Environ env = {"PATH=$HOME", "HOME=/home/u", "SELF=$SELF"};
-  StringArena arena;
-  auto r = expand_with(env, {{"X", "$PATH"}, {"Y", "$SELF$SELF"}}, arena);
+  auto r = expand_with(env, {{"X", "$PATH"}, {"Y", "$SELF$SELF"}});
   EXPECT_EQ(r["X"], "$HOME");
   EXPECT_EQ(r["Y"], "$SELF$SELF");
 }
 
 TEST(ExpandEnvTest, ARowReplacesInPlaceAndNewRowsFollow) {
   Environ env = {"A=1", "B=2"};
-  StringArena arena;
   std::vector<std::string_view> list;
-  expand_with(env, {{"C", "3"}, {"A", "one"}}, arena, &list);
+  expand_with(env, {{"C", "3"}, {"A", "one"}}, &list);
   EXPECT_EQ(strings(list), (std::vector<std::string>{"A=one", "B=2", "C=3"}));
 }
 
 TEST(ExpandEnvTest, EmptyNameAndEmptyTemplate) {
   Environ env = {"=old"};
-  StringArena arena;
-  auto r = expand_with(env, {{"", "[$X]"}, {"E", ""}}, arena);
+  auto r = expand_with(env, {{"", "[$X]"}, {"E", ""}});
   EXPECT_EQ(r[""], "[]");
   EXPECT_EQ(r["E"], "");
   EXPECT_EQ(r.size(), 2u);
@@ -330,17 +317,15 @@ TEST(ExpandEnvTest, EmptyNameAndEmptyTemplate) {
 
 TEST(ExpandEnvTest, NoRowsRendersTheSeededMap) {
   Environ env = {"A=1", "NOEQ", "B=2"};
-  StringArena arena;
   std::vector<std::string_view> list;
-  expand_with(env, {}, arena, &list);
+  expand_with(env, {}, &list);
   EXPECT_EQ(strings(list), (std::vector<std::string>{"A=1", "B=2"}));
 }
 
 TEST(ExpandEnvTest, ListCountsDistinctNamesPlusNewRowNames) {
   Environ env = {"A=1", "A=2", "B=", "NOEQ", "PATH=/bin"};
   EnvMap map = seedEnvMap(env.get(), false);
-  StringArena arena;
-  auto list = expandEnv(map, launch_manifest().envSettings, arena);
+  auto list = expandEnv(map, launch_manifest().envSettings);
   // A, B and PATH, plus the four row names not among them.
   EXPECT_EQ(list.size(), 7u);
   auto r = as_map(list);
@@ -364,15 +349,14 @@ TEST(ExpandEnvTest, SecureValuesHoldNoEmptyElement) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    std::string value = std::string("N=") + c.in;
+    Text value(Bytes(std::string("N=") + c.in));
     drop_empty_elements(value, 2);
-    EXPECT_EQ(value, std::string("N=") + c.out);
+    EXPECT_EQ(value.view(), std::string("N=") + c.out);
   }
   Environ env = {"PATH="};
   EnvMap map = seedEnvMap(env.get(), false);
-  StringArena arena;
   const EnvSetting rows[] = {{":x:", "$PATH:/a::/b:$PATH"}, {"PATH", "$PATH"}};
-  apply_settings(map, rows, arena, true);
+  apply_settings(map, rows, true);
   auto r = as_map(map.render());
   EXPECT_EQ(r[":x:"], "/a:/b");
   EXPECT_EQ(r["PATH"], "");

@@ -11,6 +11,7 @@
 
 #include "env/env_map.h"
 #include "launcher/launch_manifest.h"
+#include "support/bytes_print.h"
 
 namespace vostc {
 namespace {
@@ -151,7 +152,7 @@ TEST_F(RewriterTest, SeparateRunsAreEachReplaced) {
 }
 
 TEST_F(RewriterTest, AppliedTwiceGivesTheSameResult) {
-  const std::string once = rewrite(P + "/lib:" + underscores(100));
+  const std::string once = str(rewrite(P + "/lib:" + underscores(100)));
   EXPECT_EQ(rewrite(once), once);
   EXPECT_EQ(rewrite(P + "/lib:" + underscores(100)), once);
 }
@@ -181,29 +182,27 @@ TEST(RewriterInsertTest, RootWithBackslashesIsInsertedByteForByte) {
 // --- expandFallbackEnv -------------------------------------------------------
 
 TEST(ExpandFallbackEnvTest, RewritesWholeEntriesNamesIncluded) {
-  StringArena arena;
   const std::string e0 = "FOO=" + P + "/lib";
   const std::string e1 = P + "=v";
   const std::string e2 = "X" + P + "Y=" + P;
   const std::vector<std::string_view> in = {e0, e1, e2};
   const auto out =
-      expandFallbackEnv(P, in, "/x/bin/vostc", HostKind::Posix, arena);
+      expandFallbackEnv(P, to_array(in), "/x/bin/vostc", HostKind::Posix);
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0], "FOO=/x/3/lib");
   EXPECT_EQ(out[1], "/x/3=v");
   EXPECT_EQ(out[2], "X/x/3Y=/x/3");
-  for (std::string_view e : out) EXPECT_EQ(e.data()[e.size()], '\0') << e;
+  for (std::string_view e : svs(out)) EXPECT_EQ(e.data()[e.size()], '\0') << e;
 }
 
 TEST(ExpandFallbackEnvTest, UntouchedEntriesPassAsTheyAre) {
-  StringArena arena;
   const std::string e0 = "HOME=/home/u";
   const std::string e1 = "PATH=" + P + "/bin:/usr/bin";
   const std::string e2 = "SHORT=" + underscores(85);
   const std::string e3 = "";
   const std::vector<std::string_view> in = {e0, e1, e2, e3};
   const auto out =
-      expandFallbackEnv(P, in, "/x/bin/vostc", HostKind::Posix, arena);
+      expandFallbackEnv(P, to_array(in), "/x/bin/vostc", HostKind::Posix);
   ASSERT_EQ(out.size(), 4u);
   // Same length, same order; entries without a run are the same bytes.
   EXPECT_EQ(out[0], e0);
@@ -215,15 +214,13 @@ TEST(ExpandFallbackEnvTest, UntouchedEntriesPassAsTheyAre) {
 }
 
 TEST(ExpandFallbackEnvTest, EmptyList) {
-  StringArena arena;
   EXPECT_TRUE(
-      expandFallbackEnv(P, {}, "/x/bin/vostc", HostKind::Posix, arena).empty());
+      expandFallbackEnv(P, Array<Bytes>(), "/x/bin/vostc", HostKind::Posix).empty());
 }
 
 TEST(ExpandFallbackEnvTest, OverwrittenPlaceholderChangesNothing) {
   // An installer replaced every run: every entry comes back byte for byte,
   // whatever the launcher's location.
-  StringArena arena;
   const std::string e0 = "PATH=/store/i/vost-ecbbc26e/bin:/usr/bin";
   const std::string e1 = "SHELL=env -i /bin/bash --norc --noprofile";
   const std::vector<std::string_view> in = {e0, e1};
@@ -231,8 +228,8 @@ TEST(ExpandFallbackEnvTest, OverwrittenPlaceholderChangesNothing) {
                                          "/" + P + "/vostc"};
   for (const std::string& exe : exes) {
     SCOPED_TRACE(exe);
-    const auto out = expandFallbackEnv(P, in, exe, HostKind::Posix, arena);
-    EXPECT_EQ(out, in);
+    const auto out = expandFallbackEnv(P, to_array(in), exe, HostKind::Posix);
+    EXPECT_EQ(svs(out), in);
   }
 }
 
@@ -244,12 +241,11 @@ TEST(ExpandFallbackEnvTest, ManifestEnvironmentUnderTheFallbackRoot) {
   const char* process_env[] = {inherited_path.c_str(), inherited_foo.c_str(),
                            "BAR=baz", nullptr};
   EnvMap map = seedEnvMap(process_env, false);
-  StringArena arena;
   const LaunchManifest& m = launch_manifest();
   auto list = expandFallbackEnv(
-      m.placeholderPrefix, expandEnv(map, m.envSettings, arena),
-      "/x/bin/vostc", HostKind::Posix, arena);
-  std::vector<std::string> entries(list.begin(), list.end());
+      m.placeholderPrefix, expandEnv(map, m.envSettings),
+      "/x/bin/vostc", HostKind::Posix);
+  std::vector<std::string> entries = strings(list);
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries,
             (std::vector<std::string>{

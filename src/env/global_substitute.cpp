@@ -1,20 +1,19 @@
 #include "env/global_substitute.h"
 
-#include <cstdint>
-#include <cstring>
+#include <stdint.h>
+#include <string.h>
 
 #include "launcher/failure.h"
 
 namespace vostc {
 
-std::string_view matched_group(const Match& m, std::size_t n,
-                               std::string_view text) {
-  if (n >= m.groups.size() || m.groups[n].begin == Match::npos)
-    throw Failure::invalid_argument("matched_group");
+Bytes matched_group(const Match& m, size_t n, Bytes text) {
+  if (n >= Match::kGroups || m.groups[n].begin == Match::npos)
+    fail(Failure::invalid_argument("matched_group"));
   return text.substr(m.groups[n].begin, m.groups[n].end - m.groups[n].begin);
 }
 
-bool VariablePattern::find(std::string_view text, std::size_t from,
+bool VariablePattern::find(Bytes text, size_t from,
                            Match& m) const {
   const char* const base = text.data();
   const char* const limit = base + text.size();
@@ -22,14 +21,14 @@ bool VariablePattern::find(std::string_view text, std::size_t from,
   // A match can only begin at a '$'.
   while (p < limit) {
     const char* dollar =
-        static_cast<const char*>(std::memchr(p, '$', static_cast<std::size_t>(limit - p)));
+        static_cast<const char*>(memchr(p, '$', static_cast<size_t>(limit - p)));
     if (dollar == nullptr) return false;
     const char* name_end = dollar + 1;
     while (name_end < limit && is_name_byte(static_cast<unsigned char>(*name_end)))
       ++name_end;
     if (name_end > dollar + 1) {
-      const std::size_t b = static_cast<std::size_t>(dollar - base);
-      const std::size_t e = static_cast<std::size_t>(name_end - base);
+      const size_t b = static_cast<size_t>(dollar - base);
+      const size_t e = static_cast<size_t>(name_end - base);
       m.groups[0] = {b, e};
       m.groups[1] = {b + 1, e};
       return true;
@@ -39,10 +38,10 @@ bool VariablePattern::find(std::string_view text, std::size_t from,
   return false;
 }
 
-bool BytePattern::find(std::string_view text, std::size_t from,
+bool BytePattern::find(Bytes text, size_t from,
                        Match& m) const {
-  std::size_t at = text.find(byte, from);
-  if (at == std::string_view::npos) return false;
+  size_t at = text.find(byte, from);
+  if (at == Bytes::npos) return false;
   m.groups[0] = {at, at + 1};
   m.groups[1] = {};
   return true;
@@ -50,16 +49,16 @@ bool BytePattern::find(std::string_view text, std::size_t from,
 
 namespace {
 
-constexpr std::uint64_t kEightUnderscores = 0x5f5f5f5f5f5f5f5full;
+constexpr uint64_t kEightUnderscores = 0x5f5f5f5f5f5f5f5full;
 
 bool eight_underscores(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
+  uint64_t word;
+  memcpy(&word, p, 8);
   return word == kEightUnderscores;
 }
 
 // The first position in [from, limit) that holds no '_', or limit.
-std::size_t run_end(const char* text, std::size_t from, std::size_t limit) {
+size_t run_end(const char* text, size_t from, size_t limit) {
   while (limit - from >= 8 && eight_underscores(text + from)) from += 8;
   while (from < limit && text[from] == '_') ++from;
   return from;
@@ -67,7 +66,7 @@ std::size_t run_end(const char* text, std::size_t from, std::size_t limit) {
 
 // The lowest position in [floor, at] from which every byte up to `at` is
 // '_', given that the byte at `at` is.
-std::size_t run_start(const char* text, std::size_t floor, std::size_t at) {
+size_t run_start(const char* text, size_t floor, size_t at) {
   while (at - floor >= 8 && eight_underscores(text + at - 8)) at -= 8;
   while (at > floor && text[at - 1] == '_') --at;
   return at;
@@ -79,7 +78,7 @@ std::size_t run_start(const char* text, std::size_t floor, std::size_t at) {
 // is no '_', no match can begin anywhere in the window, so a text without
 // long runs is passed over `length` bytes at a time, and a run is measured
 // eight bytes at a time.
-bool UnderscoreRunPattern::find(std::string_view text, std::size_t from,
+bool UnderscoreRunPattern::find(Bytes text, size_t from,
                                 Match& m) const {
   m.groups[1] = {};
   if (length == 0) {
@@ -87,17 +86,17 @@ bool UnderscoreRunPattern::find(std::string_view text, std::size_t from,
     return true;
   }
   const char* const p = text.data();
-  const std::size_t n = text.size();
-  std::size_t window = from;
+  const size_t n = text.size();
+  size_t window = from;
   while (window <= n && n - window >= length) {
-    const std::size_t last = window + length - 1;
+    const size_t last = window + length - 1;
     if (p[last] != '_') {
       window = last + 1;
       continue;
     }
     // The run through `last` begins at `start`; a match must begin there.
-    const std::size_t start = run_start(p, window, last);
-    const std::size_t end =
+    const size_t start = run_start(p, window, last);
+    const size_t end =
         run_end(p, last + 1, start + length < n ? start + length : n);
     if (end == start + length) {
       m.groups[0] = {start, end};

@@ -2,30 +2,29 @@
 // launcher matches, each scanned by hand.
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <cstring>
-#include <string>
-#include <string_view>
+#include <stddef.h>
+
+#include "base/array.h"
+#include "base/bytes.h"
 
 namespace vostc {
 
 // Offsets of one match: group 0 is the whole match; a group that took no
 // part has begin == npos.
 struct Match {
-  static constexpr std::size_t npos = std::string_view::npos;
+  static constexpr size_t npos = Bytes::npos;
   struct Span {
-    std::size_t begin = npos, end = npos;
+    size_t begin = npos, end = npos;
   };
-  std::array<Span, 2> groups;
-  std::size_t begin() const { return groups[0].begin; }
-  std::size_t end() const { return groups[0].end; }
+  static constexpr size_t kGroups = 2;
+  Span groups[kGroups];
+  size_t begin() const { return groups[0].begin; }
+  size_t end() const { return groups[0].end; }
 };
 
-// The bytes of group `n` of `m` in `text`. Throws Invalid_argument when the
-// group took no part in the match.
-std::string_view matched_group(const Match& m, std::size_t n,
-                               std::string_view text);
+// The bytes of group `n` of `m` in `text`. Fails with Invalid_argument when
+// the group took no part in the match.
+Bytes matched_group(const Match& m, size_t n, Bytes text);
 
 // $NAME: a '$' and the longest run of name bytes [A-Za-z0-9_] after it;
 // group 1 is the name.
@@ -34,19 +33,19 @@ struct VariablePattern {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
            (c >= '0' && c <= '9') || c == '_';
   }
-  bool find(std::string_view text, std::size_t from, Match& m) const;
+  bool find(Bytes text, size_t from, Match& m) const;
 };
 
 // One given byte.
 struct BytePattern {
   char byte;
-  bool find(std::string_view text, std::size_t from, Match& m) const;
+  bool find(Bytes text, size_t from, Match& m) const;
 };
 
 // Exactly `length` consecutive '_' bytes (an empty match when 0).
 struct UnderscoreRunPattern {
-  std::size_t length;
-  bool find(std::string_view text, std::size_t from, Match& m) const;
+  size_t length;
+  bool find(Bytes text, size_t from, Match& m) const;
 };
 
 // Replaces every match of `pattern` in `text`, scanning from the left, by
@@ -55,14 +54,14 @@ struct UnderscoreRunPattern {
 // match the next search starts one byte later (that byte is copied).
 template <class Pattern, class Callback>
 void global_substitute(const Pattern& pattern, Callback&& callback,
-                       std::string_view text, std::string& out) {
-  std::size_t copy = 0;
+                       Bytes text, Text& out) {
+  size_t copy = 0;
   bool previous_empty = false;
   Match m;
   for (;;) {
-    std::size_t search = copy + (previous_empty ? 1 : 0);
+    size_t search = copy + (previous_empty ? 1 : 0);
     if (search > text.size() || !pattern.find(text, search, m)) break;
-    const std::size_t begin = m.begin(), end = m.end();
+    const size_t begin = m.begin(), end = m.end();
     out.append(text.data() + copy, begin - copy);
     out += callback(static_cast<const Match&>(m), text);
     copy = end;
@@ -71,13 +70,13 @@ void global_substitute(const Pattern& pattern, Callback&& callback,
   out.append(text.data() + copy, text.size() - copy);
 }
 
+// The same, into a string of the run's arena.
 template <class Pattern, class Callback>
-std::string global_substitute(const Pattern& pattern, Callback&& callback,
-                              std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+Bytes global_substitute(const Pattern& pattern, Callback&& callback,
+                        Bytes text) {
+  Text out(text.size());
   global_substitute(pattern, callback, text, out);
-  return out;
+  return out.finish();
 }
 
 }  // namespace vostc

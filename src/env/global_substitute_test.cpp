@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "launcher/failure.h"
+#include "support/bytes_print.h"
+#include "support/failure_catch.h"
 
 namespace vostc {
 namespace {
@@ -22,9 +24,9 @@ struct Recorder {
   std::string result;
   std::vector<std::pair<std::size_t, std::size_t>> matches;
   std::vector<std::string> texts;
-  std::string operator()(const Match& m, std::string_view text) {
+  std::string operator()(const Match& m, Bytes text) {
     matches.emplace_back(m.begin(), m.end());
-    texts.emplace_back(text);
+    texts.push_back(str(text));
     return result;
   }
 };
@@ -71,11 +73,11 @@ TEST(GlobalSubstituteTest, EmptyResultDeletesTheMatch) {
 }
 
 TEST(GlobalSubstituteTest, OutputOverloadAppendsToWhatIsThere) {
-  std::string out = "NAME=";
+  Text out(Bytes("NAME="));
   global_substitute(
-      BytePattern{'\\'}, [](const Match&, std::string_view) { return "/"s; },
+      BytePattern{'\\'}, [](const Match&, Bytes) { return "/"s; },
       "a\\b", out);
-  EXPECT_EQ(out, "NAME=a/b");
+  EXPECT_EQ(out.view(), "NAME=a/b");
 }
 
 TEST(GlobalSubstituteTest, EmbeddedNulBytesAreOrdinaryBytes) {
@@ -176,7 +178,7 @@ TEST(UnderscoreRunPatternTest, HasNoGroupOne) {
 // --- BytePattern -------------------------------------------------------------
 
 TEST(BytePatternTest, BackslashToSlash) {
-  auto slash = [](const Match&, std::string_view) { return "/"s; };
+  auto slash = [](const Match&, Bytes) { return "/"s; };
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""},
       {"\\", "/"},
@@ -289,13 +291,13 @@ TEST(VariablePatternTest, NameBytesAreExactlyTheSixtyThree) {
 // Expansion against a fixed map, through global_substitute.
 std::string expand(std::string_view text,
                    const std::map<std::string, std::string, std::less<>>& env) {
-  return global_substitute(
+  return str(global_substitute(
       VariablePattern{},
-      [&env](const Match& m, std::string_view t) -> std::string {
-        auto it = env.find(matched_group(m, 1, t));
+      [&env](const Match& m, Bytes t) -> std::string {
+        auto it = env.find(sv(matched_group(m, 1, t)));
         return it == env.end() ? std::string() : it->second;
       },
-      text);
+      text));
 }
 
 TEST(VariablePatternTest, SubstitutionExamples) {
@@ -335,7 +337,7 @@ void expect_invalid_argument(const Match& m, std::size_t n,
   try {
     matched_group(m, n, text);
     ADD_FAILURE() << "matched_group did not fail for group " << n;
-  } catch (const Failure& f) {
+  } catch (const testing::CaughtFailure& f) {
     EXPECT_EQ(f.kind, FailureKind::Invalid_argument);
   }
 }

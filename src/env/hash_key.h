@@ -3,12 +3,12 @@
 // they can predict they could make every name land in one run of slots.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 namespace vostc {
 
 struct HashKey {
-  std::uint64_t k0, k1;
+  uint64_t k0, k1;
 };
 
 // The platform's random bytes for this process.

@@ -2,7 +2,7 @@
 // so keying the hash costs no system call.
 #include <sys/auxv.h>
 
-#include <cstring>
+#include <string.h>
 
 #include "env/hash_key.h"
 
@@ -11,7 +11,7 @@ namespace vostc {
 HashKey process_hash_key() {
   HashKey key{0x0123456789abcdefull, 0xfedcba9876543210ull};
   if (const void* random = reinterpret_cast<const void*>(getauxval(AT_RANDOM)))
-    std::memcpy(&key, random, sizeof key);
+    memcpy(&key, random, sizeof key);
   return key;
 }
 

@@ -1,7 +1,7 @@
 // Asking for the pages of a large array in one call.
 #pragma once
 
-#include <cstddef>
+#include <stddef.h>
 
 namespace vostc {
 
@@ -9,6 +9,6 @@ namespace vostc {
 // the platform can; an array that will be written from end to end then
 // costs one call instead of a page fault per page. Failures are ignored:
 // the pages then come one fault at a time, as without the call.
-void prefault(const void* p, std::size_t bytes);
+void prefault(const void* p, size_t bytes);
 
 }  // namespace vostc

@@ -2,18 +2,18 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "env/prefault.h"
 
 namespace vostc {
 
-void prefault(const void* p, std::size_t bytes) {
+void prefault(const void* p, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(p) & ~(page - 1);
-  const std::uintptr_t end =
-      (reinterpret_cast<std::uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
+  const uintptr_t end =
+      (reinterpret_cast<uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
   madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #else
   (void)p;

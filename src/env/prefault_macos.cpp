@@ -4,6 +4,6 @@
 
 namespace vostc {
 
-void prefault(const void*, std::size_t) {}
+void prefault(const void*, size_t) {}
 
 }  // namespace vostc

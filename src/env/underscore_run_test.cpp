@@ -7,6 +7,7 @@
 
 #include "env/fallback.h"
 #include "env/global_substitute.h"
+#include "support/bytes_print.h"
 
 namespace vostc {
 namespace {
@@ -62,9 +63,9 @@ TEST(UnderscoreRun, RewriterReplacesWholeRunsOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(rewrite(c.in), c.out);
-    std::string out = "untouched";
+    Text out(Bytes("untouched"));
     EXPECT_EQ(rewrite.rewrite(c.in, out), c.in != c.out);
-    EXPECT_EQ(out, c.in != c.out ? c.out : "untouched");
+    EXPECT_EQ(out.view(), c.in != c.out ? c.out : "untouched");
   }
 }
 

@@ -1,12 +1,17 @@
 #include "launcher/failure.h"
 
-#include <cerrno>
-#include <cstring>
+#include <errno.h>
+#include <string.h>
+
+#include "base/array.h"
+#include "launcher/fatal_report.h"
 
 namespace vostc {
 
+FailureHandler failure_handler = nullptr;
+
 #define VOSTC_ERR(name) ErrorName{#name, name}
-const std::array<ErrorName, 68> error_table = {{
+const ErrorName error_table[kErrorTableSize] = {
     VOSTC_ERR(E2BIG),           VOSTC_ERR(EACCES),       VOSTC_ERR(EAGAIN),
     VOSTC_ERR(EBADF),           VOSTC_ERR(EBUSY),        VOSTC_ERR(ECHILD),
     VOSTC_ERR(EDEADLK),         VOSTC_ERR(EDOM),         VOSTC_ERR(EEXIST),
@@ -30,36 +35,56 @@ const std::array<ErrorName, 68> error_table = {{
     VOSTC_ERR(ESHUTDOWN),       VOSTC_ERR(ETOOMANYREFS), VOSTC_ERR(ETIMEDOUT),
     VOSTC_ERR(ECONNREFUSED),    VOSTC_ERR(EHOSTDOWN),    VOSTC_ERR(EHOSTUNREACH),
     VOSTC_ERR(ELOOP),           VOSTC_ERR(EOVERFLOW),
-}};
+};
 #undef VOSTC_ERR
 
 ErrorCode unix_error_of_code(int number) {
   if (ENOTSUP != EOPNOTSUPP && number == ENOTSUP) number = EOPNOTSUPP;
-  for (size_t i = 0; i < error_table.size(); ++i)
+  for (size_t i = 0; i < kErrorTableSize; ++i)
     if (error_table[i].number == number) return {static_cast<int>(i), number};
   return {-1, number};
 }
 
-Failure Failure::unix_error(int errnum, std::string_view call,
-                            std::string_view argument) {
-  return {FailureKind::Unix_error, unix_error_of_code(errnum),
-          std::string(call), std::string(argument), {}};
+Failure Failure::unix_error(int errnum, Bytes call, Bytes argument) {
+  return {FailureKind::Unix_error, unix_error_of_code(errnum), call, argument,
+          {}};
 }
 
-Failure Failure::sys_error(std::string_view message) {
-  return {FailureKind::Sys_error, {}, {}, {}, std::string(message)};
+Failure Failure::sys_error(Bytes message) {
+  return {FailureKind::Sys_error, {}, {}, {}, message};
 }
+
+namespace {
+
+// The texts of the errors that reading the working directory and writing a
+// line can meet, where C libraries word them differently: the report reads
+// the same whichever one the launcher is linked with.
+struct ErrorText {
+  int number;
+  const char* text;
+};
+constexpr ErrorText kOwnTexts[] = {
+    {EIO, "Input/output error"},
+    {ENOMEM, "Cannot allocate memory"},
+    {ERANGE, "Numerical result out of range"},
+    {ENAMETOOLONG, "File name too long"},
+    {EDQUOT, "Disk quota exceeded"},
+};
+
+}  // namespace
 
 Failure Failure::sys_error_of_errno(int errnum) {
-  return sys_error(std::strerror(errnum));
+  for (const ErrorText& own : kOwnTexts)
+    if (own.number == errnum) return sys_error(own.text);
+  return sys_error(strerror(errnum));
 }
 
 Failure Failure::sys_blocked_io() {
   return {FailureKind::Sys_blocked_io, {}, {}, {}, {}};
 }
 
-Failure Failure::invalid_argument(std::string_view message) {
-  return {FailureKind::Invalid_argument, {}, {}, {}, std::string(message)};
+Failure Failure::invalid_argument(Bytes message) {
+  return {FailureKind::Invalid_argument, {}, {}, {}, message};
 }
 
 Failure Failure::out_of_memory() {
@@ -69,8 +94,8 @@ Failure Failure::out_of_memory() {
 namespace {
 
 // How one byte is written inside a quoted string; empty when it stands for
-// itself.
-std::string_view short_escape(unsigned char c) {
+// itself or takes the three-digit form.
+Bytes short_escape(unsigned char c) {
   switch (c) {
     case '"': return "\\\"";
     case '\\': return "\\\\";
@@ -86,21 +111,12 @@ bool stands_for_itself(unsigned char c) {
   return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
 }
 
-void append_quoted(std::string& out, std::string_view s) {
-  out += '"';
-  out += escaped(s);
-  out += '"';
-}
-
-}  // namespace
-
-std::string escaped(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (unsigned char c : s) {
+void append_escaped(Text& out, Bytes s) {
+  for (char byte : s) {
+    const unsigned char c = static_cast<unsigned char>(byte);
     if (stands_for_itself(c)) {
-      out += static_cast<char>(c);
-    } else if (std::string_view e = short_escape(c); !e.empty()) {
+      out += byte;
+    } else if (Bytes e = short_escape(c); !e.empty()) {
       out += e;
     } else {
       const char digits[4] = {'\\', static_cast<char>('0' + c / 100),
@@ -109,46 +125,79 @@ std::string escaped(std::string_view s) {
       out.append(digits, 4);
     }
   }
-  return out;
 }
 
-std::string to_string(const Failure& f) {
-  std::string out;
+void append_decimal(Text& out, int n) {
+  // Through the magnitude as unsigned, so that INT_MIN has one too.
+  unsigned magnitude = n < 0 ? 0u - static_cast<unsigned>(n) : n;
+  char digits[16];
+  size_t at = sizeof digits;
+  do {
+    digits[--at] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (n < 0) digits[--at] = '-';
+  out.append(digits + at, sizeof digits - at);
+}
+
+void append_quoted(Text& out, Bytes s) {
+  out += '"';
+  append_escaped(out, s);
+  out += '"';
+}
+
+}  // namespace
+
+Bytes escaped(Bytes s) {
+  Text out(s.size());
+  append_escaped(out, s);
+  return out.finish();
+}
+
+Bytes to_string(const Failure& f) {
+  Text out(64);
   switch (f.kind) {
     case FailureKind::Unix_error:
-      out = "Unix.Unix_error(Unix.";
+      out += "Unix.Unix_error(Unix.";
       if (f.code.index >= 0) {
-        out += error_table[static_cast<size_t>(f.code.index)].name;
+        out += error_table[f.code.index].name;
       } else {
         out += "EUNKNOWNERR ";
-        out += std::to_string(f.code.number);
+        append_decimal(out, f.code.number);
       }
       out += ", ";
       append_quoted(out, f.call);
       out += ", ";
       append_quoted(out, f.argument);
       out += ')';
-      return out;
+      break;
     case FailureKind::Sys_error:
-      out = "Sys_error(";
+      out += "Sys_error(";
       append_quoted(out, f.message);
       out += ')';
-      return out;
+      break;
     case FailureKind::Sys_blocked_io:
-      return "Sys_blocked_io";
+      out += "Sys_blocked_io";
+      break;
     case FailureKind::Invalid_argument:
-      out = "Invalid_argument(";
+      out += "Invalid_argument(";
       append_quoted(out, f.message);
       out += ')';
-      return out;
+      break;
     case FailureKind::Out_of_memory:
-      return "Out of memory";
+      out += "Out of memory";
+      break;
   }
-  return out;
+  return out.finish();
 }
 
-void uerror(std::string_view call, std::string_view argument) {
-  throw Failure::unix_error(errno, call, argument);
+void fail(const Failure& failure) {
+  if (failure_handler != nullptr) failure_handler(failure);
+  handle_uncaught_exception(failure);
+}
+
+void uerror(Bytes call, Bytes argument) {
+  fail(Failure::unix_error(errno, call, argument));
 }
 
 }  // namespace vostc

@@ -1,13 +1,14 @@
-// The launcher's failure kinds and their one-line text form.
+// The launcher's failure kinds, their one-line text form, and the one way
+// a run fails.
 //
-// Every failure that is not absorbed on the way travels as a `Failure`
-// exception to the single handler around main(), which prints
-// "Fatal error: exception <to_string(failure)>" and exits with status 2.
+// Every failure that is not absorbed on the way is handed to `fail`,
+// which prints "Fatal error: exception <to_string(failure)>" on standard
+// error and exits with status 2. Nothing returns from it.
 #pragma once
 
-#include <array>
-#include <string>
-#include <string_view>
+#include <stddef.h>
+
+#include "base/bytes.h"
 
 namespace vostc {
 
@@ -27,25 +28,27 @@ struct ErrorCode {
 };
 
 struct ErrorName {
-  std::string_view name;
+  Bytes name;
   int number;
 };
 
-extern const std::array<ErrorName, 68> error_table;
+inline constexpr size_t kErrorTableSize = 68;
+extern const ErrorName error_table[kErrorTableSize];
 
+// The strings a failure names stay where they are: the process ends in the
+// report, so they outlive it.
 struct Failure {
   FailureKind kind;
-  ErrorCode code;       // Unix_error only
-  std::string call;     // Unix_error only
-  std::string argument; // Unix_error only
-  std::string message;  // Sys_error and Invalid_argument only
+  ErrorCode code;   // Unix_error only
+  Bytes call;       // Unix_error only
+  Bytes argument;   // Unix_error only
+  Bytes message;    // Sys_error and Invalid_argument only
 
-  static Failure unix_error(int errnum, std::string_view call,
-                            std::string_view argument);
-  static Failure sys_error(std::string_view message);
+  static Failure unix_error(int errnum, Bytes call, Bytes argument);
+  static Failure sys_error(Bytes message);
   static Failure sys_error_of_errno(int errnum);  // message from strerror
   static Failure sys_blocked_io();
-  static Failure invalid_argument(std::string_view message);
+  static Failure invalid_argument(Bytes message);
   static Failure out_of_memory();
 };
 
@@ -54,13 +57,24 @@ struct Failure {
 ErrorCode unix_error_of_code(int number);
 
 // "abc" => abc, a"b => a\"b, a\b => a\\b, newline => \n, 0xC3 => \195.
-std::string escaped(std::string_view s);
+// The result lives in the run's arena.
+Bytes escaped(Bytes s);
 
 // Unix.Unix_error(Unix.ENOENT, "execve", "/x"), Sys_error("No such file"),
 // Sys_blocked_io, Invalid_argument("index out of bounds"), Out of memory.
-std::string to_string(const Failure& f);
+// The result lives in the run's arena.
+Bytes to_string(const Failure& f);
+
+// Ends the run with `failure`: the fatal report (see fatal_report.h), or
+// first the test handler where one is set.
+[[noreturn]] void fail(const Failure& failure);
 
 // Raises the Unix_error for the errno that a failed `call` on `argument` left.
-[[noreturn]] void uerror(std::string_view call, std::string_view argument);
+[[noreturn]] void uerror(Bytes call, Bytes argument);
+
+// Tests see failures through a handler of their own, which must not
+// return (it throws, or ends the process). Null: the fatal report.
+using FailureHandler = void (*)(const Failure&);
+extern FailureHandler failure_handler;
 
 }  // namespace vostc

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "support/unescape.h"
+#include "support/bytes_print.h"
+#include "support/failure_catch.h"
 
 #include <cerrno>
 #include <climits>
@@ -93,7 +95,7 @@ TEST(EscapedTest, AllBytesRoundTrip) {
     inputs.push_back(std::string(1, static_cast<char>(c)) + "7");
   }
   for (const std::string& s : inputs) {
-    const std::string e = escaped(s);
+    const std::string e = str(escaped(s));
     for (unsigned char c : e) {
       EXPECT_GE(c, 0x20);
       EXPECT_LE(c, 0x7E);
@@ -180,7 +182,7 @@ TEST(FailureTest, FactoriesFillTheirFields) {
   const Failure se = Failure::sys_error_of_errno(ENOENT);
   EXPECT_EQ(se.kind, FailureKind::Sys_error);
   EXPECT_EQ(se.message, std::strerror(ENOENT));
-  EXPECT_EQ(to_string(se), "Sys_error(\"" + escaped(std::strerror(ENOENT)) + "\")");
+  EXPECT_EQ(to_string(se), "Sys_error(\"" + str(escaped(std::strerror(ENOENT))) + "\")");
 
   EXPECT_EQ(Failure::sys_blocked_io().kind, FailureKind::Sys_blocked_io);
 
@@ -198,7 +200,8 @@ TEST(FailureTest, UerrorRaisesTheErrnoOfTheFailedCall) {
       errno = e;
       uerror("readlink", "/some/link");
       ADD_FAILURE() << "uerror returned";
-    } catch (const Failure& f) {
+    } catch (const testing::CaughtFailure& caught) {
+      const Failure& f = caught.failure;
       EXPECT_EQ(f.kind, FailureKind::Unix_error);
       EXPECT_EQ(f.code.number, e);
       EXPECT_EQ(f.call, "readlink");
@@ -231,11 +234,11 @@ const std::vector<std::string_view> kExpectedNames = {
 
 TEST(ErrorTableTest, SixtyEightDistinctNamesInTableOrder) {
   ASSERT_EQ(kExpectedNames.size(), 68u);
-  ASSERT_EQ(error_table.size(), 68u);
+  ASSERT_EQ(kErrorTableSize, 68u);
   std::set<std::string_view> names;
-  for (std::size_t i = 0; i < error_table.size(); ++i) {
+  for (std::size_t i = 0; i < kErrorTableSize; ++i) {
     EXPECT_EQ(error_table[i].name, kExpectedNames[i]) << i;
-    names.insert(error_table[i].name);
+    names.insert(sv(error_table[i].name));
   }
   EXPECT_EQ(names.size(), 68u);
 }
@@ -251,12 +254,12 @@ TEST(ErrorTableTest, NumbersAreThePlatformConstants) {
 
 std::string_view name_of(const ErrorCode& code) {
   if (code.index < 0) return "<unlisted>";
-  return error_table[static_cast<std::size_t>(code.index)].name;
+  return sv(error_table[static_cast<std::size_t>(code.index)].name);
 }
 
 TEST(UnixErrorOfCodeTest, EveryEntryNamesTheFirstWithItsNumber) {
-  for (std::size_t i = 0; i < error_table.size(); ++i) {
-    SCOPED_TRACE(std::string(error_table[i].name));
+  for (std::size_t i = 0; i < kErrorTableSize; ++i) {
+    SCOPED_TRACE(str(error_table[i].name));
     const ErrorCode code = unix_error_of_code(error_table[i].number);
     ASSERT_GE(code.index, 0);
     EXPECT_LE(static_cast<std::size_t>(code.index), i);

@@ -1,40 +1,40 @@
 #include "launcher/fatal_report.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <new>
-#include <stdexcept>
-
+#include "base/array.h"
 #include "launcher/output.h"
 
 namespace vostc {
+
+namespace {
+
+// Set while the report is being made: a failure then can only be memory
+// running out while the line is rendered.
+bool reporting = false;
+
+}  // namespace
 
 void flush_all() {}
 
 void do_at_exit() { flush_all(); }
 
 void handle_uncaught_exception(const Failure& failure) {
-  try {
-    do_at_exit();
-  } catch (...) {
-    // A failure of the at-exit actions ends them; the report still goes out.
-  }
-  try {
-    std::string line = "Fatal error: exception ";
-    line += to_string(failure);
-    line += '\n';
-    write_ignoring_errors(STDERR_FILENO, line);
-  } catch (const std::bad_alloc&) {
+  if (reporting) {
     write_ignoring_errors(
         STDERR_FILENO,
         "Fatal error: out of memory in uncaught exception handler\n");
-  } catch (const std::length_error&) {
-    write_ignoring_errors(
-        STDERR_FILENO,
-        "Fatal error: out of memory in uncaught exception handler\n");
+    _exit(2);
   }
-  std::exit(2);
+  reporting = true;
+  do_at_exit();
+  Text line(64);
+  line += "Fatal error: exception ";
+  line += to_string(failure);
+  line += '\n';
+  write_ignoring_errors(STDERR_FILENO, line.view());
+  exit(2);
 }
 
 }  // namespace vostc

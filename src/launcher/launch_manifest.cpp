@@ -1,7 +1,6 @@
 #include "launcher/launch_manifest.h"
 
-#include <array>
-#include <cstddef>
+#include <stddef.h>
 
 namespace vostc {
 
@@ -16,24 +15,30 @@ namespace {
 // The stored bytes may have been changed after the build, so the compiler
 // must not fold what it knows of them: the empty asm hides where the
 // pointer came from and every byte is read from the executable's data.
-template <std::size_t N>
-std::string_view stored(const char (&bytes)[N]) {
+template <size_t N>
+Bytes stored(const char (&bytes)[N]) {
   const char* p = bytes;
   __asm__("" : "+r"(p));
   return {p, N - 1};
 }
 
+// One more than the rows, so that a manifest without settings has an array.
+EnvSetting settings[kEnvSettingCount + 1];
+LaunchManifest manifest;
+bool filled = false;
+
 }  // namespace
 
 const LaunchManifest& launch_manifest() {
+  if (filled) return manifest;
   // Only vostc-relocate reads the slot record, in the file; naming it here
   // keeps the linker from discarding it as unused.
   __asm__("" : : "r"(kSlotRecord));
-  static const auto settings = stored_env_settings(
-      [](const auto& bytes) { return stored(bytes); });
-  static const LaunchManifest manifest = {
-      stored(kPlaceholderPrefix), stored(kTargetTemplate), settings,
-      "----where", "----env"};
+  stored_env_settings(settings, [](const auto& bytes) { return stored(bytes); });
+  manifest = {stored(kPlaceholderPrefix), stored(kTargetTemplate),
+              Slice<EnvSetting>(settings, kEnvSettingCount), "----where",
+              "----env"};
+  filled = true;
   return manifest;
 }
 

@@ -6,27 +6,27 @@
 // run time by a root found beside the launcher itself (see env/fallback.h).
 #pragma once
 
-#include <span>
-#include <string_view>
+#include "base/bytes.h"
+#include "base/slice.h"
 
 namespace vostc {
 
 struct EnvSetting {
-  std::string_view name;
-  std::string_view value;  // may hold $NAME references
+  Bytes name;
+  Bytes value;  // may hold $NAME references
 };
 
 struct LaunchManifest {
-  std::string_view placeholderPrefix;  // only its length is ever used
-  std::string_view targetTemplate;
-  std::span<const EnvSetting> envSettings;  // applied in this order
-  std::string_view whereOption;
-  std::string_view envOption;
+  Bytes placeholderPrefix;  // only its length is ever used
+  Bytes targetTemplate;
+  Slice<EnvSetting> envSettings;  // applied in this order
+  Bytes whereOption;
+  Bytes envOption;
 };
 
-inline constexpr std::string_view nameValueSeparator = "=";
-inline constexpr std::string_view parentDirWord = "..";
-inline constexpr std::string_view storeDirName = "3";
+inline constexpr Bytes nameValueSeparator = "=";
+inline constexpr Bytes parentDirWord = "..";
+inline constexpr Bytes storeDirName = "3";
 
 // The manifest as it stands in this executable's data, placeholder runs
 // rewritten or not.

@@ -1,6 +1,7 @@
 // The manifest compiled from the default manifest file, checked against the
 // launch manifest the launcher was designed with, byte for byte.
 #include "launcher/launch_manifest.h"
+#include "support/bytes_print.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,8 @@
 #include "launcher/launcher.h"
 
+#include <errno.h>
+#include <stdlib.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
 #include "env/fallback.h"
 #include "launcher/failure.h"
@@ -14,30 +12,24 @@
 
 namespace vostc {
 
-Startup run_startup(const ProcessInput& input, std::string exe_path,
+Startup run_startup(const ProcessInput& input, Bytes exe_path,
                     bool exe_path_resolved) {
   const HostKind host = native_host();
-  std::string cwd = read_start_cwd();
+  const Bytes cwd = read_start_cwd();
   EnvMap map = seedEnvMap(input.environ, input.secure);
-  std::string cur = exe_path_resolved
+  const Bytes cur = exe_path_resolved
                         ? resolve_resolved_path(exe_path, cwd, host)
                         : resolve_path(exe_path, cwd, host);
-  return Startup{host, std::move(cwd), std::move(map), std::move(cur),
-                 input.secure};
+  return Startup{host, cwd, map, cur, input.secure};
 }
 
-Mode select_mode(const std::vector<std::string_view>& args,
-                 const LaunchManifest& manifest) {
+Mode select_mode(Slice<Bytes> args, const LaunchManifest& manifest) {
   if (args.size() == 2 && args[1] == manifest.whereOption) return Mode::Where;
   if (args.size() == 2 && args[1] == manifest.envOption) return Mode::Env;
   return Mode::Exec;
 }
 
 namespace {
-
-bool has_nul(std::string_view s) {
-  return std::memchr(s.data(), '\0', s.size()) != nullptr;
-}
 
 // True when a stored path still holds a placeholder run for `rewriter`.
 bool holds_placeholder(const LaunchManifest& manifest,
@@ -49,46 +41,44 @@ bool holds_placeholder(const LaunchManifest& manifest,
 }
 
 void check_exec_strings(const Plan& plan) {
-  if (has_nul(plan.target))
-    throw Failure::unix_error(ENOENT, "execve", plan.target);
-  for (std::string_view arg : plan.argv)
-    if (has_nul(arg)) throw Failure::unix_error(EINVAL, "execve", arg);
+  if (plan.target.contains('\0'))
+    fail(Failure::unix_error(ENOENT, "execve", plan.target));
+  for (Bytes arg : plan.argv)
+    if (arg.contains('\0')) fail(Failure::unix_error(EINVAL, "execve", arg));
   // Only an entry the settings made can hold a NUL byte (see EnvEntries).
   if (plan.envList.with_nul.empty()) return;
-  for (std::size_t i = 0; i < plan.envList.size(); ++i)
-    if (has_nul(plan.envList[i]))
-      throw Failure::unix_error(EINVAL, "execve", plan.envList[i]);
+  for (size_t i = 0; i < plan.envList.size(); ++i)
+    if (plan.envList[i].contains('\0'))
+      fail(Failure::unix_error(EINVAL, "execve", plan.envList[i]));
 }
 
 }  // namespace
 
 EnvEntries target_environment(const LaunchManifest& manifest,
                               Startup& startup,
-                              const FallbackRewriter& rewriter,
-                              StringArena& arena) {
-  apply_settings(startup.envMap, manifest.envSettings, arena, startup.secure);
+                              const FallbackRewriter& rewriter) {
+  apply_settings(startup.envMap, manifest.envSettings, startup.secure);
   EnvEntries env = startup.envMap.take_entries();
-  rewrite_entries(rewriter, env, arena);
+  rewrite_entries(rewriter, env);
   return env;
 }
 
 Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
-                       std::vector<std::string_view> args,
-                       StringArena& arena) {
+                       Array<Bytes> args) {
   // One rewriter serves the environment and the target: what it is built
   // from does not change during a run.
   const FallbackRewriter rewriter = expandFallback(
       manifest.placeholderPrefix, startup.curExecutable, startup.host);
   if (startup.secure && holds_placeholder(manifest, rewriter))
-    throw Failure::sys_error(kUnrelocatedPrivilegedRun);
+    fail(Failure::sys_error(kUnrelocatedPrivilegedRun));
   Plan plan;
-  plan.envList = target_environment(manifest, startup, rewriter, arena);
+  plan.envList = target_environment(manifest, startup, rewriter);
   plan.mode = select_mode(args, manifest);
   if (plan.mode == Mode::Env) return plan;
-  plan.target = arena.copy(rewriter(manifest.targetTemplate));
+  plan.target = arena().copy(rewriter(manifest.targetTemplate));
   if (plan.mode == Mode::Where) return plan;
-  if (args.empty()) throw Failure::invalid_argument("index out of bounds");
-  plan.argv = std::move(args);
+  if (args.empty()) fail(Failure::invalid_argument("index out of bounds"));
+  plan.argv = args;
   plan.argv[0] = plan.target;
   check_exec_strings(plan);
   return plan;
@@ -98,7 +88,7 @@ void print_plan(const Plan& plan, int fd) {
   if (plan.mode == Mode::Where) {
     write_line(fd, plan.target);
   } else if (plan.mode == Mode::Env) {
-    for (std::size_t i = 0; i < plan.envList.size(); ++i)
+    for (size_t i = 0; i < plan.envList.size(); ++i)
       write_line(fd, plan.envList[i]);
   }
 }
@@ -106,10 +96,8 @@ void print_plan(const Plan& plan, int fd) {
 void exec_plan(Plan& plan) {
   // Every view points at NUL-terminated storage (see Plan), so the system
   // gets the strings where they already are.
-  std::vector<char*> argv;
-  argv.reserve(plan.argv.size() + 1);
-  for (std::string_view arg : plan.argv)
-    argv.push_back(const_cast<char*>(arg.data()));
+  Array<char*> argv(plan.argv.size() + 1);
+  for (Bytes arg : plan.argv) argv.push_back(const_cast<char*>(arg.data()));
   argv.push_back(nullptr);
   plan.envList.entries.push_back(nullptr);
   execve(plan.target.data(), argv.data(),
@@ -119,23 +107,22 @@ void exec_plan(Plan& plan) {
 
 void run(int argc, char** argv, char** environ) {
   ProcessInput input;
-  input.args.assign(argv, argv + argc);
+  input.args.reserve(static_cast<size_t>(argc));
+  for (int i = 0; i < argc; ++i) input.args.push_back(argv[i]);
   input.environ = environ;
   input.secure = process_is_secure();
   bool recorded = false;
-  std::string exe_path =
+  const Bytes exe_path =
       discover_exe_path(argc > 0 ? argv[0] : "", input.secure, recorded);
-  Startup startup = run_startup(input, std::move(exe_path),
-                                recorded && kPlatformExePathIsResolved);
-  StringArena arena;
-  Plan plan = run_main_sequence(launch_manifest(), startup,
-                                std::move(input.args), arena);
+  Startup startup =
+      run_startup(input, exe_path, recorded && kPlatformExePathIsResolved);
+  Plan plan = run_main_sequence(launch_manifest(), startup, input.args);
   if (plan.mode == Mode::Exec) exec_plan(plan);
   print_plan(plan, STDOUT_FILENO);
   do_at_exit();
   // Leave without unwinding: the process is done and the memory goes back
   // with it.
-  std::exit(0);
+  exit(0);
 }
 
 }  // namespace vostc

@@ -3,13 +3,10 @@
 // and lets the argument vector choose where, env or exec mode.
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
-
+#include "base/array.h"
+#include "base/bytes.h"
 #include "env/env_map.h"
 #include "env/fallback.h"
-#include "env/string_arena.h"
 #include "launcher/launch_manifest.h"
 #include "paths/path_text.h"
 
@@ -17,7 +14,7 @@ namespace vostc {
 
 // What the operating system hands the process.
 struct ProcessInput {
-  std::vector<std::string_view> args;  // argument 0 included
+  Array<Bytes> args;  // argument 0 included
   const char* const* environ = nullptr;
   bool secure = false;  // set-user-ID or set-group-ID execution
 };
@@ -25,9 +22,9 @@ struct ProcessInput {
 // The process-wide values, each computed once, in this order.
 struct Startup {
   HostKind host;
-  std::string startCwd;
+  Bytes startCwd;
   EnvMap envMap;
-  std::string curExecutable;
+  Bytes curExecutable;
   bool secure = false;  // set-user-ID or set-group-ID execution
 };
 
@@ -35,60 +32,60 @@ struct Startup {
 // map and the link-resolved executable path. `exe_path_resolved` when
 // exePath is a record in which the system has followed every link (see
 // resolve_resolved_path). Any failure here is fatal in every mode.
-Startup run_startup(const ProcessInput& input, std::string exe_path,
+Startup run_startup(const ProcessInput& input, Bytes exe_path,
                     bool exe_path_resolved = false);
 
 enum class Mode { Where, Env, Exec };
 
 // The Sys_error message of a privileged run that would take its install
 // store from its own location.
-inline constexpr std::string_view kUnrelocatedPrivilegedRun =
+inline constexpr Bytes kUnrelocatedPrivilegedRun =
     "set-user-ID or set-group-ID launcher was never relocated; it will not "
     "take its install store from its own path";
 
 // "----where" or "----env" as the sole argument, byte for byte; anything
 // else is exec mode.
-Mode select_mode(const std::vector<std::string_view>& args,
-                 const LaunchManifest& manifest);
+Mode select_mode(Slice<Bytes> args, const LaunchManifest& manifest);
 
 // The environment half of the main sequence: the manifest's settings
 // applied to the map, the map rendered, and every entry rewritten with
 // `rewriter`.
 EnvEntries target_environment(const LaunchManifest& manifest,
                               Startup& startup,
-                              const FallbackRewriter& rewriter,
-                              StringArena& arena);
+                              const FallbackRewriter& rewriter);
 
 // The outcome of the main sequence: lines to print, or what to execute.
 // Every string view points at NUL-terminated storage.
 struct Plan {
   Mode mode;
-  std::string_view target;             // where and exec modes
-  EnvEntries envList;                  // already the array execve takes
-  std::vector<std::string_view> argv;  // exec mode: argument 0 is `target`
+  Bytes target;        // where and exec modes
+  EnvEntries envList;  // already the array execve takes
+  Array<Bytes> argv;   // exec mode: argument 0 is `target`
 };
 
 // Expands the settings and applies the fallback in every mode, then picks
 // the mode. A privileged run of a launcher whose stored paths still hold
 // the placeholder stops first, with kUnrelocatedPrivilegedRun: its store
 // would be found from its own path, which whoever can link or move the
-// file controls. In exec mode it replaces argument 0 (Invalid_argument "index out
-// of bounds" for an empty vector) and refuses strings the system cannot
-// take: a NUL in the target gives Unix_error(ENOENT, "execve", target), one
-// in an argument or environment entry Unix_error(EINVAL, "execve", it).
+// file controls. In exec mode it replaces argument 0 (Invalid_argument
+// "index out of bounds" for an empty vector) and refuses strings the system
+// cannot take: a NUL in the target gives Unix_error(ENOENT, "execve",
+// target), one in an argument or environment entry Unix_error(EINVAL,
+// "execve", it).
 Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
-                       std::vector<std::string_view> args, StringArena& arena);
+                       Array<Bytes> args);
 
 // Prints the plan's lines (where and env modes) to `fd`, one write per line.
 void print_plan(const Plan& plan, int fd);
 
-// Replaces the process with the plan's target; throws
+// Replaces the process with the plan's target; fails with
 // Unix_error(code, "execve", target) when execve returns. The environment
 // array gets its terminating null pointer in place.
 [[noreturn]] void exec_plan(Plan& plan);
 
 // The whole run of one process: exits with status 0 after where and env
-// modes, becomes the target in exec mode, and throws every failure.
+// modes, becomes the target in exec mode, and ends in the fatal report on
+// every failure.
 [[noreturn]] void run(int argc, char** argv, char** environ);
 
 }  // namespace vostc

@@ -16,6 +16,8 @@
 
 #include "launcher/failure.h"
 #include "launcher/launch_manifest.h"
+#include "support/bytes_print.h"
+#include "support/failure_catch.h"
 
 namespace vostc {
 namespace {
@@ -30,10 +32,10 @@ const std::string kTargetTail = "/i/vost-ecbbc26e/bin/vostc.exe";
 using testing::Environ;
 
 // The map points into `env`, which must outlive the Startup.
-Startup make_startup(std::string cur_executable, const Environ& env = {},
-                     HostKind host = HostKind::Posix) {
+Startup make_startup(const std::string& cur_executable,
+                     const Environ& env = {}, HostKind host = HostKind::Posix) {
   return Startup{host, "/home/u", seedEnvMap(env.get(), false),
-                 std::move(cur_executable)};
+                 arena().copy(cur_executable)};
 }
 
 // An argument vector whose strings live as long as the object (the views
@@ -41,19 +43,13 @@ Startup make_startup(std::string cur_executable, const Environ& env = {},
 class Args {
  public:
   Args(std::initializer_list<std::string> args) : strings_(args) {}
-  std::vector<std::string_view> views() const {
-    return {strings_.begin(), strings_.end()};
-  }
+  Array<Bytes> views() const { return to_array(strings_); }
 
  private:
   std::vector<std::string> strings_;
 };
 
-std::vector<std::string> strings(const std::vector<std::string_view>& views) {
-  return {views.begin(), views.end()};
-}
-
-std::vector<std::string> sorted(const std::vector<std::string_view>& views) {
+std::vector<std::string> sorted(const Array<Bytes>& views) {
   std::vector<std::string> out = strings(views);
   std::sort(out.begin(), out.end());
   return out;
@@ -72,8 +68,8 @@ std::vector<std::string> sorted(const EnvEntries& env) {
 Failure failure_of(const std::function<void()>& f) {
   try {
     f();
-  } catch (const Failure& failure) {
-    return failure;
+  } catch (const testing::CaughtFailure& caught) {
+    return caught.failure;
   }
   ADD_FAILURE() << "no failure was raised";
   return Failure::sys_error("<none>");
@@ -81,7 +77,7 @@ Failure failure_of(const std::function<void()>& f) {
 
 std::string_view error_name(const Failure& f) {
   if (f.code.index < 0) return "<unlisted>";
-  return error_table[static_cast<std::size_t>(f.code.index)].name;
+  return sv(error_table[static_cast<std::size_t>(f.code.index)].name);
 }
 
 // A small manifest: a placeholder of 3 '_' bytes, a short target and two
@@ -136,7 +132,7 @@ TEST(LaunchManifestTest, SettingsInTableOrder) {
 }
 
 // The number of runs of exactly 86 '_' bytes in `s`, failing on longer runs.
-std::size_t placeholder_runs(std::string_view s) {
+std::size_t placeholder_runs(Bytes s) {
   std::size_t runs = 0;
   for (std::size_t i = 0; i < s.size();) {
     if (s[i] != '_') {
@@ -212,7 +208,7 @@ TEST(SelectModeTest, Table) {
       trace += ']';
     }
     SCOPED_TRACE(trace);
-    const std::vector<std::string_view> args(c.args.begin(), c.args.end());
+    const std::vector<Bytes> args(c.args.begin(), c.args.end());
     EXPECT_EQ(select_mode(args, launch_manifest()), c.mode);
   }
 }
@@ -220,9 +216,9 @@ TEST(SelectModeTest, Table) {
 TEST(SelectModeTest, UsesTheManifestsWords) {
   const std::array<EnvSetting, 0> none{};
   const LaunchManifest m{"___", "___/t", none, "-w", "-e"};
-  const std::vector<std::string_view> where = {"x", "-w"};
-  const std::vector<std::string_view> env = {"x", "-e"};
-  const std::vector<std::string_view> old = {"x", "----where"};
+  const std::vector<Bytes> where = {"x", "-w"};
+  const std::vector<Bytes> env = {"x", "-e"};
+  const std::vector<Bytes> old = {"x", "----where"};
   EXPECT_EQ(select_mode(where, m), Mode::Where);
   EXPECT_EQ(select_mode(env, m), Mode::Env);
   EXPECT_EQ(select_mode(old, m), Mode::Exec);
@@ -244,9 +240,8 @@ const std::vector<std::string> kEmptyEnvList = {
 
 TEST(MainSequenceTest, WhereModeGivesTheTargetUnderTheFallbackRoot) {
   Startup s = make_startup("/opt/pkg/bin/vostc");
-  StringArena arena;
   Args args = {"vostc", "----where"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
   EXPECT_EQ(plan.mode, Mode::Where);
   EXPECT_EQ(plan.target, kOptTarget);
   EXPECT_TRUE(plan.argv.empty());
@@ -256,22 +251,20 @@ TEST(MainSequenceTest, WhereModeGivesTheTargetUnderTheFallbackRoot) {
 
 TEST(MainSequenceTest, EnvModeGivesTheRewrittenEnvironment) {
   Startup s = make_startup("/opt/pkg/bin/vostc");
-  StringArena arena;
   Args args = {"vostc", "----env"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
   EXPECT_EQ(plan.mode, Mode::Env);
   EXPECT_EQ(sorted(plan.envList), kEmptyEnvList);
   EXPECT_TRUE(plan.argv.empty());
-  for (std::string_view e : plan.envList.views()) EXPECT_EQ(e.data()[e.size()], '\0');
+  for (std::string_view e : svs(plan.envList.views())) EXPECT_EQ(e.data()[e.size()], '\0');
 }
 
 TEST(MainSequenceTest, EnvModeKeepsInheritedVariablesAndRewritesThem) {
   Environ env = {"PATH=/usr/bin:/bin", "HOME=/home/u", "FOO=" + P + "/lib",
                  "SHELL=/bin/zsh"};
   Startup s = make_startup("/x/bin/vostc", env);
-  StringArena arena;
   Args args = {"vostc", "----env"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
   EXPECT_EQ(sorted(plan.envList),
             (std::vector<std::string>{
                 "CAML_LD_LIBRARY_PATH=/x/3/i/vost-ecbbc26e/stublibs:"
@@ -299,26 +292,24 @@ TEST(MainSequenceTest, ExecModeReplacesArgumentZeroOnly) {
       {"", "\xC3\xA9\n"},
   };
   for (const Args& a : cases) {
-    const std::vector<std::string_view> in = a.views();
-    SCOPED_TRACE(std::string(in[1]));
+    const Array<Bytes> in = a.views();
+    SCOPED_TRACE(str(in[1]));
     Startup s = make_startup("/opt/pkg/bin/vostc");
-    StringArena arena;
-    const Plan plan = run_main_sequence(launch_manifest(), s, in, arena);
+    const Plan plan = run_main_sequence(launch_manifest(), s, in);
     EXPECT_EQ(plan.mode, Mode::Exec);
     EXPECT_EQ(plan.target, kOptTarget);
     ASSERT_EQ(plan.argv.size(), in.size());
     EXPECT_EQ(plan.argv[0], plan.target);
     for (std::size_t i = 1; i < in.size(); ++i) EXPECT_EQ(plan.argv[i], in[i]);
-    for (std::string_view v : plan.argv) EXPECT_EQ(v.data()[v.size()], '\0');
+    for (std::string_view v : svs(plan.argv)) EXPECT_EQ(v.data()[v.size()], '\0');
     EXPECT_EQ(sorted(plan.envList), kEmptyEnvList);
   }
 }
 
 TEST(MainSequenceTest, ExecModeWithNoArgumentGivesTheTargetAlone) {
   Startup s = make_startup("/opt/pkg/bin/vostc");
-  StringArena arena;
   Args args = {"anything"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
   EXPECT_EQ(plan.mode, Mode::Exec);
   EXPECT_EQ(strings(plan.argv), (std::vector<std::string>{kOptTarget}));
 }
@@ -328,10 +319,9 @@ TEST(MainSequenceTest, WhereTargetEqualsExecTarget) {
                           "/opt/a\\b/bin/vostc", "/$d/bin/vostc"}) {
     SCOPED_TRACE(exe);
     Startup sw = make_startup(exe), se = make_startup(exe);
-    StringArena arena;
     Args where = {"vostc", "----where"}, exec = {"vostc", "x"};
-    const Plan pw = run_main_sequence(launch_manifest(), sw, where.views(), arena);
-    const Plan pe = run_main_sequence(launch_manifest(), se, exec.views(), arena);
+    const Plan pw = run_main_sequence(launch_manifest(), sw, where.views());
+    const Plan pe = run_main_sequence(launch_manifest(), se, exec.views());
     EXPECT_EQ(pw.target, pe.target);
     EXPECT_EQ(pe.argv[0], pw.target);
     EXPECT_EQ(sorted(pw.envList), sorted(pe.envList));
@@ -349,27 +339,24 @@ TEST(MainSequenceTest, TargetPathsForLauncherLocations) {
   for (const auto& [exe, target] : cases) {
     SCOPED_TRACE(exe);
     Startup s = make_startup(exe);
-    StringArena arena;
     Args args = {"vostc", "----where"};
-    EXPECT_EQ(run_main_sequence(launch_manifest(), s, args.views(), arena).target,
+    EXPECT_EQ(run_main_sequence(launch_manifest(), s, args.views()).target,
               target);
   }
 }
 
 TEST(MainSequenceTest, WindowsHostKeepsTheTemplatesSlashes) {
   Startup s = make_startup("D:\\x\\bin\\vostc.exe", {}, HostKind::Windows);
-  StringArena arena;
   Args args = {"vostc", "----where"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
   EXPECT_EQ(plan.target, "D:\\x\\3" + kTargetTail);
 }
 
 TEST(MainSequenceTest, SettingsReplaceInheritedBindingsInPlace) {
   Environ env = {"SHELL=/bin/zsh"};
   Startup s = make_startup("/opt/pkg/bin/vostc", env);
-  StringArena arena;
   Args args = {"vostc", "----env"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
   ASSERT_EQ(plan.envList.size(), 5u);
   EXPECT_EQ(plan.envList[0], "SHELL=env -i /bin/bash --norc --noprofile");
 }
@@ -378,9 +365,8 @@ TEST(MainSequenceTest, SettingsReplaceInheritedBindingsInPlace) {
 
 TEST(ExecFailureTest, EmptyArgumentVectorIsIndexOutOfBounds) {
   Startup s = make_startup("/opt/pkg/bin/vostc");
-  StringArena arena;
   const Failure f = failure_of([&] {
-    run_main_sequence(launch_manifest(), s, {}, arena);
+    run_main_sequence(launch_manifest(), s, {});
   });
   EXPECT_EQ(f.kind, FailureKind::Invalid_argument);
   EXPECT_EQ(f.message, "index out of bounds");
@@ -392,10 +378,9 @@ TEST(ExecFailureTest, WhereAndEnvModesDoNotDependOnArgumentZero) {
   // they work where exec mode with no element fails.
   for (Mode mode : {Mode::Where, Mode::Env}) {
     Startup s = make_startup("/opt/pkg/bin/vostc");
-    StringArena arena;
     Args args = {"", mode == Mode::Where ? "----where" : "----env"};
     const Plan plan =
-        run_main_sequence(launch_manifest(), s, args.views(), arena);
+        run_main_sequence(launch_manifest(), s, args.views());
     EXPECT_EQ(plan.mode, mode);
     EXPECT_EQ(sorted(plan.envList), kEmptyEnvList);
   }
@@ -404,9 +389,8 @@ TEST(ExecFailureTest, WhereAndEnvModesDoNotDependOnArgumentZero) {
 TEST(ExecFailureTest, EmptyArgumentVectorWithASmallManifest) {
   SmallManifest small("___/t", {{"V", "v"}});
   Startup s = make_startup("/r/bin/l");
-  StringArena arena;
   const Failure f = failure_of([&] {
-    run_main_sequence(small.manifest, s, {}, arena);
+    run_main_sequence(small.manifest, s, {});
   });
   EXPECT_EQ(f.kind, FailureKind::Invalid_argument);
   EXPECT_EQ(f.message, "index out of bounds");
@@ -415,10 +399,9 @@ TEST(ExecFailureTest, EmptyArgumentVectorWithASmallManifest) {
 TEST(ExecFailureTest, NulInTheTargetIsEnoentWithTheTarget) {
   SmallManifest small("___/t\0x"sv, {{"V", "v"}});
   Startup s = make_startup("/r/bin/l");
-  StringArena arena;
   Args args = {"l", "arg"};
   const Failure f = failure_of([&] {
-    run_main_sequence(small.manifest, s, args.views(), arena);
+    run_main_sequence(small.manifest, s, args.views());
   });
   EXPECT_EQ(f.kind, FailureKind::Unix_error);
   EXPECT_EQ(error_name(f), "ENOENT");
@@ -430,10 +413,9 @@ TEST(ExecFailureTest, NulInTheTargetIsEnoentWithTheTarget) {
 
 TEST(ExecFailureTest, NulInTheInstallRootIsEnoentToo) {
   Startup s = make_startup("/r\0s/bin/vostc"s);
-  StringArena arena;
   Args args = {"vostc"};
   const Failure f = failure_of([&] {
-    run_main_sequence(launch_manifest(), s, args.views(), arena);
+    run_main_sequence(launch_manifest(), s, args.views());
   });
   EXPECT_EQ(f.kind, FailureKind::Unix_error);
   EXPECT_EQ(error_name(f), "ENOENT");
@@ -443,10 +425,9 @@ TEST(ExecFailureTest, NulInTheInstallRootIsEnoentToo) {
 TEST(ExecFailureTest, NulInAnArgumentIsEinvalWithThatArgument) {
   SmallManifest small("___/t", {{"V", "v"}});
   Startup s = make_startup("/r/bin/l");
-  StringArena arena;
   Args args = {"l", "ok", "a\0b"s, "c\0d"s};
   const Failure f = failure_of([&] {
-    run_main_sequence(small.manifest, s, args.views(), arena);
+    run_main_sequence(small.manifest, s, args.views());
   });
   EXPECT_EQ(f.kind, FailureKind::Unix_error);
   EXPECT_EQ(error_name(f), "EINVAL");
@@ -458,9 +439,8 @@ TEST(ExecFailureTest, NulInArgumentZeroDoesNotMatter) {
   // Element 0 is replaced by the target before anything is checked.
   SmallManifest small("___/t", {{"V", "v"}});
   Startup s = make_startup("/r/bin/l");
-  StringArena arena;
   Args args = {"l\0x"s, "y"};
-  const Plan plan = run_main_sequence(small.manifest, s, args.views(), arena);
+  const Plan plan = run_main_sequence(small.manifest, s, args.views());
   EXPECT_EQ(strings(plan.argv), (std::vector<std::string>{"/r/3/t", "y"}));
   EXPECT_EQ(plan.argv[0], plan.target);
 }
@@ -471,10 +451,9 @@ TEST(ExecFailureTest, NulInAnEnvironmentEntryIsEinvalWithThatEntry) {
   SmallManifest small("___/t",
                       {{"A", "ok"}, {"B", "___\0b"sv}, {"C", "c\0"sv}});
   Startup s = make_startup("/r/bin/l");
-  StringArena arena;
   Args args = {"l", "ok"};
   const Failure f = failure_of([&] {
-    run_main_sequence(small.manifest, s, args.views(), arena);
+    run_main_sequence(small.manifest, s, args.views());
   });
   EXPECT_EQ(f.kind, FailureKind::Unix_error);
   EXPECT_EQ(error_name(f), "EINVAL");
@@ -501,14 +480,13 @@ TEST(ExecFailureTest, ChecksTargetThenArgumentsThenEnvironment) {
       {"___/t", false, true, "EINVAL", "E=e\0"s},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " " + escaped(c.argument));
+    SCOPED_TRACE(std::string(c.name) + " " + str(escaped(c.argument)));
     SmallManifest small(c.target, c.bad_entry ? bad_env
                                               : std::vector<EnvSetting>{});
     Startup s = make_startup("/r/bin/l");
-    StringArena arena;
     Args args = {"l", c.bad_arg ? "x\0"s : "x"s};
     const Failure f = failure_of([&] {
-      run_main_sequence(small.manifest, s, args.views(), arena);
+      run_main_sequence(small.manifest, s, args.views());
     });
     EXPECT_EQ(f.kind, FailureKind::Unix_error);
     EXPECT_EQ(error_name(f), c.name);
@@ -522,9 +500,8 @@ TEST(ExecFailureTest, DiagnosticModesDoNotCheckForNul) {
   for (const char* word : {"----where", "----env"}) {
     SCOPED_TRACE(word);
     Startup s = make_startup("/r/bin/l");
-    StringArena arena;
     Args args = {"l", word};
-    const Plan plan = run_main_sequence(small.manifest, s, args.views(), arena);
+    const Plan plan = run_main_sequence(small.manifest, s, args.views());
     EXPECT_EQ(strings(plan.envList), (std::vector<std::string>{"E=e\0"s}));
   }
 }
@@ -535,9 +512,8 @@ TEST(SmallManifestTest, SettingsAndFallbackApplyInOrder) {
   SmallManifest small("___/t", {{"V", "___/v:$V"}, {"W", "$V|$V"}});
   Environ env = {"V=old", "U=____"};
   Startup s = make_startup("/r/bin/l", env);
-  StringArena arena;
   Args args = {"l", "x"};
-  const Plan plan = run_main_sequence(small.manifest, s, args.views(), arena);
+  const Plan plan = run_main_sequence(small.manifest, s, args.views());
   EXPECT_EQ(plan.target, "/r/3/t");
   EXPECT_EQ(strings(plan.argv), (std::vector<std::string>{"/r/3/t", "x"}));
   // V keeps its first place; U holds a run of 4, which is one run of 3 and a
@@ -554,9 +530,8 @@ TEST(SmallManifestTest, OverwrittenPlaceholderPassesUnchanged) {
   for (const char* exe : {"/r/bin/l", "/l", "/a/b/c/d"}) {
     SCOPED_TRACE(exe);
     Startup s = make_startup(exe);
-    StringArena arena;
     Args args = {"l", "x"};
-    const Plan plan = run_main_sequence(small.manifest, s, args.views(), arena);
+    const Plan plan = run_main_sequence(small.manifest, s, args.views());
     EXPECT_EQ(plan.target, "/store/t");
     EXPECT_EQ(strings(plan.envList), (std::vector<std::string>{"V=/store/v:"}));
   }
@@ -564,14 +539,13 @@ TEST(SmallManifestTest, OverwrittenPlaceholderPassesUnchanged) {
 
 TEST(SmallManifestTest, TheManifestIsNotChanged) {
   const LaunchManifest& m = launch_manifest();
-  const std::string target(m.targetTemplate);
+  const std::string target = str(m.targetTemplate);
   std::vector<std::string> values;
-  for (const EnvSetting& e : m.envSettings) values.emplace_back(e.value);
+  for (const EnvSetting& e : m.envSettings) values.push_back(str(e.value));
   Environ env = {"PATH=/bin"};  // the map's views point into it
   Startup s = make_startup("/opt/pkg/bin/vostc", env);
-  StringArena arena;
   Args args = {"vostc", "x"};
-  run_main_sequence(m, s, args.views(), arena);
+  run_main_sequence(m, s, args.views());
   EXPECT_EQ(m.targetTemplate, target);
   for (std::size_t i = 0; i < values.size(); ++i)
     EXPECT_EQ(m.envSettings[i].value, values[i]);
@@ -598,20 +572,18 @@ std::string printed(const Plan& plan) {
 
 TEST(PrintPlanTest, WhereModePrintsTheTargetLine) {
   Startup s = make_startup("/opt/pkg/bin/vostc");
-  StringArena arena;
   Args args = {"vostc", "----where"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
   EXPECT_EQ(printed(plan), kOptTarget + "\n");
 }
 
 TEST(PrintPlanTest, EnvModePrintsOneLinePerEntryInOrder) {
   Environ env = {"A=1", "NL=x\ny"};
   Startup s = make_startup("/opt/pkg/bin/vostc", env);
-  StringArena arena;
   Args args = {"vostc", "----env"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
   std::string expected;
-  for (std::string_view e : plan.envList.views()) {
+  for (std::string_view e : svs(plan.envList.views())) {
     expected += e;
     expected += '\n';
   }
@@ -624,9 +596,8 @@ TEST(PrintPlanTest, EnvModePrintsOneLinePerEntryInOrder) {
 
 TEST(PrintPlanTest, ExecModePrintsNothing) {
   Startup s = make_startup("/opt/pkg/bin/vostc");
-  StringArena arena;
   Args args = {"vostc", "x"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views(), arena);
+  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
   EXPECT_EQ(printed(plan), "");
 }
 

@@ -3,7 +3,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <errno.h>
 
 #include "launcher/failure.h"
 
@@ -26,7 +26,7 @@ void consume(iovec*& iov, int& count, size_t n) {
 
 }  // namespace
 
-void write_line(int fd, std::string_view line) {
+void write_line(int fd, Bytes line) {
   char newline = '\n';
   iovec parts[2] = {{const_cast<char*>(line.data()), line.size()},
                     {&newline, 1}};
@@ -37,14 +37,14 @@ void write_line(int fd, std::string_view line) {
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK)
-        throw Failure::sys_blocked_io();
-      throw Failure::sys_error_of_errno(errno);
+        fail(Failure::sys_blocked_io());
+      fail(Failure::sys_error_of_errno(errno));
     }
     consume(iov, count, static_cast<size_t>(n));
   }
 }
 
-void write_ignoring_errors(int fd, std::string_view bytes) {
+void write_ignoring_errors(int fd, Bytes bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0) {

@@ -5,16 +5,17 @@
 // anything left in a buffer to flush.
 #pragma once
 
-#include <string_view>
+#include "base/bytes.h"
 
 namespace vostc {
 
 // Writes `line` and a newline to `fd`, retrying on EINTR and partial writes.
-// Throws Sys_blocked_io on EAGAIN and Sys_error(strerror) on any other error.
-void write_line(int fd, std::string_view line);
+// Fails with Sys_blocked_io on EAGAIN and Sys_error(strerror) on any other
+// error.
+void write_line(int fd, Bytes line);
 
 // Writes `bytes` to `fd` as far as it goes; errors are ignored. For the
 // fatal report, which has nowhere left to report its own failure.
-void write_ignoring_errors(int fd, std::string_view bytes);
+void write_ignoring_errors(int fd, Bytes bytes);
 
 }  // namespace vostc

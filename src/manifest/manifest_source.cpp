@@ -57,17 +57,16 @@ std::string render_manifest_source(const ManifestFile& manifest,
     out += array("kEnvValue" + std::to_string(i + 1), manifest.settings[i].value);
   out += "\n// Read only by vostc-relocate, in the executable's file.\n";
   out += array("kSlotRecord", slot_record(manifest.slots));
-  const std::string type =
-      "std::array<EnvSetting, " + std::to_string(rows) + ">";
   out += "\n// The settings in file order, each value read through `stored`.\n"
-         "template <class Stored>\n" +
-         type + " stored_env_settings([[maybe_unused]] Stored stored) {\n";
-  if (rows == 0) return out + "  return {};\n}\n";
-  out += "  return {{\n";
+         "constexpr size_t kEnvSettingCount = " + std::to_string(rows) + ";\n"
+         "template <class Stored>\n"
+         "void stored_env_settings([[maybe_unused]] EnvSetting* out,\n"
+         "                         [[maybe_unused]] Stored stored) {\n";
   for (std::size_t i = 0; i < rows; ++i)
-    out += "      {\"" + literal_body(manifest.settings[i].name) +
-           "\", stored(kEnvValue" + std::to_string(i + 1) + ")},\n";
-  return out + "  }};\n}\n";
+    out += "  out[" + std::to_string(i) + "] = {\"" +
+           literal_body(manifest.settings[i].name) + "\", stored(kEnvValue" +
+           std::to_string(i + 1) + ")};\n";
+  return out + "}\n";
 }
 
 }  // namespace vostc

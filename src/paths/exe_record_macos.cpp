@@ -1,11 +1,10 @@
 // macOS reports the running executable's path through _NSGetExecutablePath:
 // a first buffer of 256 bytes, then one retry with the size it asks for.
+#include <errno.h>
 #include <mach-o/dyld.h>
+#include <stdint.h>
 
-#include <cerrno>
-#include <cstdint>
-#include <string>
-
+#include "base/arena.h"
 #include "paths/self_location.h"
 
 namespace vostc {
@@ -13,16 +12,17 @@ namespace vostc {
 // The path that was executed, links and all.
 const bool kPlatformExePathIsResolved = false;
 
-bool platform_exe_path(std::string& path, int& error) {
+bool platform_exe_path(Bytes& path, int& error) {
   char small[256];
   uint32_t size = sizeof small;
   if (_NSGetExecutablePath(small, &size) == 0) {
-    path = small;
+    path = arena().copy(Bytes(small));
     return true;
   }
-  std::string big(size, '\0');
-  if (_NSGetExecutablePath(big.data(), &size) == 0) {
-    path = big.c_str();
+  // The retry writes straight into the arena, where the path then stays.
+  char* big = arena().allocate_array<char>(size);
+  if (_NSGetExecutablePath(big, &size) == 0) {
+    path = Bytes(big);
     return true;
   }
   error = ENOENT;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "paths/path_text.h"
+#include "support/bytes_print.h"
 
 namespace vostc {
 namespace {
@@ -43,7 +44,7 @@ TEST(Normalize, ViewsOfDirnameAndBasenameMatchTheCopies) {
   for (HostKind h : {HostKind::Posix, HostKind::Windows, HostKind::Cygwin}) {
     for (const char* p : paths) {
       SCOPED_TRACE(p);
-      const std::string_view d = dirname_within(p, h);
+      const Bytes d = dirname_within(p, h);
       if (!d.empty()) {
         EXPECT_EQ(d, dirname(p, h));
       } else {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/bytes_print.h"
+
 namespace vostc {
 namespace {
 
@@ -453,17 +455,17 @@ TEST(PathTextProperties, NormalizeGivesCleanIdempotentPaths) {
     const char sep = dir_sep_char(h);
     for (const std::string& p : short_paths()) {
       SCOPED_TRACE(trace_of(h, p));
-      const std::string n = normalize(p, h);
+      const Bytes n = normalize(p, h);
       EXPECT_EQ(normalize(n, h), n);
       if (is_windows(h)) {
-        EXPECT_EQ(n.find('/'), std::string::npos);
+        EXPECT_EQ(n.find('/'), Bytes::npos);
       } else {
-        EXPECT_EQ(n.find('\\'), std::string::npos);
+        EXPECT_EQ(n.find('\\'), Bytes::npos);
         EXPECT_EQ(is_abs(n, h), !p.empty() && (p[0] == '/' || p[0] == '\\'));
       }
       if (n.empty() || n == "/") continue;
-      std::string body = (!is_windows(h) && n[0] == '/') ? n.substr(1) : n;
-      for (const std::string& c : components(body, sep)) {
+      const Bytes body = (!is_windows(h) && n[0] == '/') ? n.substr(1) : n;
+      for (const std::string& c : components(str(body), sep)) {
         EXPECT_NE(c, "");
         EXPECT_NE(c, ".");
         EXPECT_NE(c, "..");
@@ -499,7 +501,7 @@ TEST(PathTextProperties, ConcatAppendsNameUnchanged) {
   for (HostKind h : {kPosix, kWindows, kCygwin}) {
     for (const std::string& d : short_paths()) {
       SCOPED_TRACE(trace_of(h, d, "n"));
-      const std::string c = concat(d, "n", h);
+      const Bytes c = concat(d, "n", h);
       ASSERT_GE(c.size(), d.size() + 1);
       EXPECT_EQ(c.substr(0, d.size()), d);
       EXPECT_EQ(c.back(), 'n');

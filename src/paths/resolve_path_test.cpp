@@ -5,8 +5,9 @@
 
 #include <filesystem>
 
-#include "launcher/failure.h"
 #include "paths/self_location.h"
+#include "support/bytes_print.h"
+#include "support/failure_catch.h"
 #include "support/temp_tree.h"
 
 namespace vostc {
@@ -47,9 +48,9 @@ TEST(ResolvePath, FollowsLinksAtEveryLevel) {
   try {
     resolve_path(r + "/loop", "/", HostKind::Posix);
     ADD_FAILURE() << "a link to itself resolved";
-  } catch (const Failure& f) {
-    EXPECT_EQ(to_string(f), "Unix.Unix_error(Unix.ELOOP, \"readlink\", \"" +
-                                r + "/loop\")");
+  } catch (const testing::CaughtFailure& f) {
+    EXPECT_EQ(f.text, "Unix.Unix_error(Unix.ELOOP, \"readlink\", \"" + r +
+                          "/loop\")");
   }
 }
 

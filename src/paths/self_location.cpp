@@ -1,68 +1,75 @@
 #include "paths/self_location.h"
 
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <forward_list>
-#include <vector>
-
+#include "base/arena.h"
+#include "base/array.h"
 #include "launcher/failure.h"
 
 namespace vostc {
 
-std::string read_start_cwd() {
+Bytes read_start_cwd() {
   char buf[4096];
-  if (getcwd(buf, sizeof buf) == nullptr)
-    throw Failure::sys_error_of_errno(errno);
-  return buf;
+  if (getcwd(buf, sizeof buf) == nullptr) {
+    // A path longer than the buffer is ERANGE, as the C library's own walk
+    // up the tree reports it; the kernel's call, which some C libraries
+    // pass on as it is, says ENAMETOOLONG.
+    fail(Failure::sys_error_of_errno(errno == ENAMETOOLONG ? ERANGE : errno));
+  }
+  return arena().copy(buf);
 }
 
-namespace {
-
-bool is_symlink_at(const char* path) {
+bool is_symlink(Bytes p) {
+  // The system wants a NUL-terminated path: a copy on the stack where it
+  // fits, else in the arena.
+  char buf[1024];
+  const char* path = buf;
+  if (p.size() < sizeof buf) {
+    memcpy(buf, p.data(), p.size());
+    buf[p.size()] = '\0';
+  } else {
+    path = arena().copy(p).data();
+  }
   struct stat st;
   if (lstat(path, &st) != 0) return false;
   return S_ISLNK(st.st_mode);
 }
 
-// is_symlink for a view, through a NUL-terminated copy on the stack.
-bool is_symlink_view(std::string_view p) {
-  char buf[1024];
-  if (p.size() >= sizeof buf) return is_symlink(std::string(p));
-  std::memcpy(buf, p.data(), p.size());
-  buf[p.size()] = '\0';
-  return is_symlink_at(buf);
-}
-
-}  // namespace
-
-bool is_symlink(const std::string& p) { return is_symlink_at(p.c_str()); }
-
-std::string read_link(const std::string& p) {
+Bytes read_link(Bytes p) {
+  const Bytes path = arena().copy(p);
   // A target is read whole, whatever its length: a cut one names another
   // file. The system reports a full buffer when the target may not fit.
-  std::string target(1024, '\0');
+  Array<char> target(1024);
   for (;;) {
-    ssize_t n = readlink(p.c_str(), target.data(), target.size());
-    if (n < 0) uerror("readlink", p);
-    if (static_cast<std::size_t>(n) < target.size()) {
-      target.resize(static_cast<std::size_t>(n));
-      return target;
+    const ssize_t n = readlink(path.data(), target.data(), target.capacity());
+    if (n < 0) uerror("readlink", path);
+    const size_t length = static_cast<size_t>(n);
+    if (length < target.capacity()) {
+      target.data()[length] = '\0';
+      return Bytes(target.data(), length);
     }
-    target.resize(2 * target.size());
+    target.reserve(2 * target.capacity());
   }
 }
 
 namespace {
 
-bool has_parent_piece(std::string_view t) {
-  std::size_t begin = 0;
+// The first '/' or '\' at or after `from`, or npos.
+size_t find_slash(Bytes s, size_t from) {
+  for (size_t i = from; i < s.size(); ++i)
+    if (s[i] == '/' || s[i] == '\\') return i;
+  return Bytes::npos;
+}
+
+bool has_parent_piece(Bytes t) {
+  size_t begin = 0;
   for (;;) {
-    std::size_t end = t.find_first_of("/\\", begin);
-    if (end == std::string_view::npos) end = t.size();
+    size_t end = find_slash(t, begin);
+    if (end == Bytes::npos) end = t.size();
     if (t.substr(begin, end - begin) == "..") return true;
     if (end == t.size()) return false;
     begin = end + 1;
@@ -73,46 +80,39 @@ bool has_parent_piece(std::string_view t) {
 // nested resolutions of directories included.
 class Resolver {
  public:
-  Resolver(std::string_view cwd, HostKind h) : cwd_(cwd), h_(h) {}
+  Resolver(Bytes cwd, HostKind h) : cwd_(cwd), h_(h) {}
 
-  std::string resolve(std::string_view p);
+  Bytes resolve(Bytes p);
 
  private:
-  std::string_view keep(std::string s) {
-    texts_.push_front(std::move(s));
-    return texts_.front();
+  Bytes parent(Bytes q) {
+    const Bytes d = dirname_within(q, h_);
+    return d.empty() ? dirname(q, h_) : d;
   }
-  std::string_view parent(std::string_view q) {
-    std::string_view d = dirname_within(q, h_);
-    return d.empty() ? keep(dirname(q, h_)) : d;
-  }
-  std::string target_path(std::string_view dir, std::string_view target);
+  Bytes target_path(Bytes dir, Bytes target);
 
-  std::string_view cwd_;
+  Bytes cwd_;
   HostKind h_;
   int links_left_ = kMaxLinksFollowed;
-  std::forward_list<std::string> texts_;
 };
 
 // normalize(concat(dir, target)) as the system walks it: a ".." after a
 // link goes to the parent of the link's own target, not to the directory
 // the link sits in. Where no link comes before a "..", this is exactly the
 // lexical result.
-std::string Resolver::target_path(std::string_view dir,
-                                  std::string_view target) {
-  std::string joined = concat(dir, target, h_);
+Bytes Resolver::target_path(Bytes dir, Bytes target) {
+  const Bytes joined = concat(dir, target, h_);
   if (h_ != HostKind::Posix || !has_parent_piece(target) ||
       !is_abs(joined, h_))
     return normalize(joined, h_);
-  for (char& c : joined)
-    if (c == '\\') c = '/';
-  std::string path;  // the components kept so far, each after a '/'
-  std::string_view rest = joined;
+  // A backslash separates components here as a slash does, as normalize
+  // has it on POSIX.
+  Text path;  // the components kept so far, each after a '/'
+  Bytes rest = joined;
   while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view piece = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view()
-                                           : rest.substr(slash + 1);
+    const size_t slash = find_slash(rest, 0);
+    const Bytes piece = rest.substr(0, slash);
+    rest = slash == Bytes::npos ? Bytes() : rest.substr(slash + 1);
     if (piece.empty() || piece == ".") continue;
     if (piece != "..") {
       path += '/';
@@ -120,43 +120,38 @@ std::string Resolver::target_path(std::string_view dir,
       continue;
     }
     if (path.empty()) continue;
-    if (is_symlink(path)) {
-      path = normalize(resolve(path), h_);
-      if (path == "/") continue;
+    if (is_symlink(path.view())) {
+      path.assign(normalize(resolve(path.view()), h_));
+      if (path.view() == "/") continue;
     }
-    path.resize(path.rfind('/'));
+    path.resize(path.view().rfind('/'));
   }
-  return path.empty() ? "/" : path;
+  return path.empty() ? Bytes("/") : path.finish();
 }
 
-std::string Resolver::resolve(std::string_view p) {
+Bytes Resolver::resolve(Bytes p) {
   // Resolving q means resolving dirname(q) and appending basename(q). The
-  // walk up is done on views, into the input or into `texts_` (the paths
-  // made here), and the pending basenames, innermost last, are joined onto
-  // the root at the end.
-  std::vector<std::string_view> pending;
-  pending.reserve(16);
-  std::string_view current = p;
-  std::string_view root;
+  // walk up is done on views, into the input or into the paths made here
+  // (which the arena keeps), and the pending basenames, innermost last, are
+  // joined onto the root at the end.
+  Array<Bytes> pending(16);
+  Bytes current = p;
+  Bytes root;
   for (;;) {
-    std::string_view q = is_abs(current, h_)
-                             ? current
-                             : keep(normalize(concat(cwd_, current, h_), h_));
+    const Bytes q = is_abs(current, h_)
+                        ? current
+                        : normalize(concat(cwd_, current, h_), h_);
     if (is_root(q, h_)) {
       root = q;
       break;
     }
-    if (is_symlink_view(q)) {
-      std::string link(q);
-      if (links_left_-- == 0)
-        throw Failure::unix_error(ELOOP, "readlink", link);
-      std::string target = read_link(link);
-      current = is_abs(target, h_)
-                    ? keep(std::move(target))
-                    : keep(target_path(parent(q), target));
+    if (is_symlink(q)) {
+      if (links_left_-- == 0) fail(Failure::unix_error(ELOOP, "readlink", q));
+      const Bytes target = read_link(q);
+      current = is_abs(target, h_) ? target : target_path(parent(q), target);
       continue;
     }
-    const std::string_view up = parent(q);
+    const Bytes up = parent(q);
     // A Windows drive-relative path (D:, D:x) has no root to reach: its
     // dirname is D:. again. The walk stops there and keeps it as written.
     if (up.size() >= q.size()) {
@@ -166,32 +161,30 @@ std::string Resolver::resolve(std::string_view p) {
     pending.push_back(basename_within(q, h_));
     current = up;
   }
-  std::size_t size = root.size();
-  for (std::string_view name : pending) size += 1 + name.size();
-  std::string result;
-  result.reserve(size);
-  result = root;
-  for (auto it = pending.rbegin(); it != pending.rend(); ++it)
-    concat_onto(result, *it, h_);
-  return result;
+  size_t size = root.size();
+  for (Bytes name : pending) size += 1 + name.size();
+  Text result(size);
+  result += root;
+  for (size_t i = pending.size(); i > 0; --i)
+    concat_onto(result, pending[i - 1], h_);
+  return result.finish();
 }
 
 }  // namespace
 
-std::string resolve_path(std::string_view p, std::string_view cwd,
-                         HostKind h) {
+Bytes resolve_path(Bytes p, Bytes cwd, HostKind h) {
   return Resolver(cwd, h).resolve(p);
 }
 
 namespace {
 
-bool is_plain_absolute(std::string_view p) {
+bool is_plain_absolute(Bytes p) {
   if (p.size() < 2 || p[0] != '/' || p.back() == '/') return false;
-  std::size_t begin = 1;
+  size_t begin = 1;
   while (begin <= p.size()) {
-    std::size_t end = p.find('/', begin);
-    if (end == std::string_view::npos) end = p.size();
-    const std::string_view piece = p.substr(begin, end - begin);
+    size_t end = p.find('/', begin);
+    if (end == Bytes::npos) end = p.size();
+    const Bytes piece = p.substr(begin, end - begin);
     if (piece.empty() || piece == "." || piece == "..") return false;
     begin = end + 1;
   }
@@ -200,47 +193,47 @@ bool is_plain_absolute(std::string_view p) {
 
 }  // namespace
 
-std::string resolve_resolved_path(std::string_view p, std::string_view cwd,
-                                  HostKind h) {
-  constexpr std::string_view deleted = " (deleted)";
-  const bool deleted_since =
-      p.size() >= deleted.size() && p.substr(p.size() - deleted.size()) == deleted;
-  if (h == HostKind::Posix && is_plain_absolute(p) && !deleted_since)
-    return std::string(p);
+Bytes resolve_resolved_path(Bytes p, Bytes cwd, HostKind h) {
+  const bool deleted_since = p.ends_with(" (deleted)");
+  if (h == HostKind::Posix && is_plain_absolute(p) && !deleted_since) return p;
   return resolve_path(p, cwd, h);
 }
 
-std::string search_path_for(std::string_view arg0, const char* path_var) {
-  if (arg0.find('/') != std::string_view::npos || path_var == nullptr)
-    return std::string(arg0);
-  std::string_view dirs = path_var;
+Bytes search_path_for(Bytes arg0, const char* path_var) {
+  if (arg0.contains('/') || path_var == nullptr) return arg0;
+  Bytes dirs = path_var;
+  // One buffer serves every candidate; the one found is kept.
+  Text candidate;
   for (;;) {
-    std::size_t colon = dirs.find(':');
-    std::string_view entry = dirs.substr(0, colon);
-    std::string candidate(entry.empty() ? std::string_view(".") : entry);
+    const size_t colon = dirs.find(':');
+    const Bytes entry = dirs.substr(0, colon);
+    candidate.clear();
+    candidate += entry.empty() ? Bytes(".") : entry;
     candidate += '/';
     candidate += arg0;
+    candidate += '\0';
     struct stat st;
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-      return candidate;
-    if (colon == std::string_view::npos) break;
+    if (stat(candidate.data(), &st) == 0 && S_ISREG(st.st_mode)) {
+      candidate.resize(candidate.size() - 1);
+      return candidate.finish();
+    }
+    if (colon == Bytes::npos) break;
     dirs.remove_prefix(colon + 1);
   }
-  return std::string(arg0);
+  return arg0;
 }
 
-std::string discover_exe_path(std::string_view arg0, bool secure,
-                              bool& recorded) {
-  std::string path;
+Bytes discover_exe_path(Bytes arg0, bool secure, bool& recorded) {
+  Bytes path;
   int error = 0;
   recorded = platform_exe_path(path, error);
   if (recorded) return path;
-  if (secure) throw Failure::unix_error(error, "readlink", "/proc/self/exe");
+  if (secure) fail(Failure::unix_error(error, "readlink", "/proc/self/exe"));
   // PATH is looked up only here, where the platform keeps no record: a
   // large environment is otherwise scanned once, by the seeding. Nothing
   // has changed the environment yet, so this is the PATH the process
   // started with.
-  return search_path_for(arg0, std::getenv("PATH"));
+  return search_path_for(arg0, getenv("PATH"));
 }
 
 }  // namespace vostc

@@ -1,24 +1,26 @@
 // Where the launcher really is: the working directory, the running
 // executable's path and the link-following resolution of that path.
+//
+// Paths made here live in the run's arena, NUL-terminated; a result that
+// is an input unchanged is that input itself.
 #pragma once
 
-#include <string>
-#include <string_view>
-
+#include "base/bytes.h"
 #include "paths/path_text.h"
 
 namespace vostc {
 
-// The working directory, read once into 4096 bytes. Throws Sys_error with
-// the strerror text when it cannot be read (removed, unreadable, too long).
-std::string read_start_cwd();
+// The working directory, read once into 4096 bytes. Fails with Sys_error
+// and the strerror text when it cannot be read (removed, unreadable, too
+// long).
+Bytes read_start_cwd();
 
 // True when `p` names a symbolic link; any lstat failure counts as false.
-bool is_symlink(const std::string& p);
+bool is_symlink(Bytes p);
 
-// The whole target of the link `p`. Throws Unix_error(code, "readlink", p)
-// when it cannot be read.
-std::string read_link(const std::string& p);
+// The whole target of the link `p`. Fails with Unix_error(code,
+// "readlink", p) when it cannot be read.
+Bytes read_link(Bytes p);
 
 // How many links one resolution may follow before it is taken for a loop.
 inline constexpr int kMaxLinksFollowed = 40;
@@ -28,15 +30,15 @@ inline constexpr int kMaxLinksFollowed = 40;
 // inputs are normalised before they are followed; absolute ones are taken
 // as written. A relative link target is joined to the link's directory and
 // normalised as the system walks it: a ".." after a linked directory goes
-// to that directory's real parent. Past kMaxLinksFollowed links it throws
-// Unix_error(ELOOP, "readlink", <the link it would have read>). In the
+// to that directory's real parent. Past kMaxLinksFollowed links it fails
+// with Unix_error(ELOOP, "readlink", <the link it would have read>). In the
 // Windows form a drive-relative path (D:, D:x, D:a\b) has no root above
 // it and is kept as written.
-std::string resolve_path(std::string_view p, std::string_view cwd, HostKind h);
+Bytes resolve_path(Bytes p, Bytes cwd, HostKind h);
 
 // The platform's record of the running executable's path, or false when it
 // keeps none; `error` then holds why.
-bool platform_exe_path(std::string& path, int& error);
+bool platform_exe_path(Bytes& path, int& error);
 
 // True where that record is the path of the file the system opened, with
 // every link on the way already followed (Linux's /proc/self/exe); false
@@ -49,20 +51,18 @@ extern const bool kPlatformExePathIsResolved;
 // and no directory above it needs a look. Any other form, and the name of
 // a file deleted since ("... (deleted)", which any file may now bear), is
 // resolved in full.
-std::string resolve_resolved_path(std::string_view p, std::string_view cwd,
-                                  HostKind h);
+Bytes resolve_resolved_path(Bytes p, Bytes cwd, HostKind h);
 
 // Argument 0 searched along `path_var` (the PATH the process started with,
 // null when unset): used as it is when it holds a slash, else the first
 // `dir/arg0` that stat() finds to be a regular file, else as it is.
-std::string search_path_for(std::string_view arg0, const char* path_var);
+Bytes search_path_for(Bytes arg0, const char* path_var);
 
 // exePath: the platform's record, or argument 0 searched along PATH. A
 // process with set-user-ID or set-group-ID privileges must not let its
 // caller's argument 0 choose the program it runs, so there the record is
 // the only source and its absence is fatal. `recorded` tells whether the
 // path is the platform's record.
-std::string discover_exe_path(std::string_view arg0, bool secure,
-                              bool& recorded);
+Bytes discover_exe_path(Bytes arg0, bool secure, bool& recorded);
 
 }  // namespace vostc

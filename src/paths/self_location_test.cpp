@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/failure.h"
+#include "support/bytes_print.h"
+#include "support/failure_catch.h"
 #include "support/temp_tree.h"
 
 namespace vostc {
@@ -68,9 +69,9 @@ TEST_F(Resolve, ALinkLoopEndsWithELOOP) {
   try {
     resolve_path(t / "usr/loop1", "/", posix);
     FAIL() << "no failure";
-  } catch (const Failure& f) {
-    EXPECT_EQ(to_string(f).rfind("Unix.Unix_error(Unix.ELOOP, \"readlink\", ", 0), 0u)
-        << to_string(f);
+  } catch (const testing::CaughtFailure& f) {
+    EXPECT_EQ(f.text.rfind("Unix.Unix_error(Unix.ELOOP, \"readlink\", ", 0), 0u)
+        << f.text;
   }
 }
 
@@ -90,8 +91,8 @@ TEST(ReadLink, AFailureNamesTheCallAndPath) {
   try {
     read_link("/nonexistent-link");
     FAIL() << "no failure";
-  } catch (const Failure& f) {
-    EXPECT_EQ(to_string(f),
+  } catch (const testing::CaughtFailure& f) {
+    EXPECT_EQ(f.text,
               "Unix.Unix_error(Unix.ENOENT, \"readlink\", \"/nonexistent-link\")");
   }
 }
@@ -112,7 +113,7 @@ TEST(SearchPath, TriesEachEntryInOrderForARegularFile) {
   testing::write_file(tmp / "vostc", "x");
   mkdir((tmp / "dir").c_str(), 0755);
   mkdir((tmp / "dir/vostc").c_str(), 0755);
-  const std::string old_cwd = read_start_cwd();
+  const Bytes old_cwd = read_start_cwd();
   ASSERT_EQ(chdir(tmp.path().c_str()), 0);
   struct Case {
     std::string arg0;
@@ -132,14 +133,15 @@ TEST(SearchPath, TriesEachEntryInOrderForARegularFile) {
     EXPECT_EQ(search_path_for(c.arg0, c.path_set ? c.path_text.c_str() : nullptr),
               c.expected);
   }
-  ASSERT_EQ(chdir(old_cwd.c_str()), 0);
+  ASSERT_EQ(chdir(old_cwd.data()), 0);  // NUL-terminated in the arena
 }
 
 TEST(PlatformExePath, NamesThisTestProgram) {
-  std::string path;
+  Bytes recorded;
   int error = 0;
-  ASSERT_TRUE(platform_exe_path(path, error));
-  EXPECT_EQ(resolve_path(path, "/", posix), path);
+  ASSERT_TRUE(platform_exe_path(recorded, error));
+  EXPECT_EQ(resolve_path(recorded, "/", posix), recorded);
+  const std::string path = str(recorded);
   EXPECT_NE(path.find("vostc_tests"), std::string::npos) << path;
 }
 

@@ -1,0 +1,37 @@
+# vostc_launcher_flags: what every object of a launcher executable is built
+# and linked with.
+#
+# The launcher's code uses C headers only, so it compiles against musl's
+# headers with g++ when given musl's specs file; `-nostdinc++` keeps the C++
+# library's headers (configured for glibc) out of reach.
+option(VOSTC_MUSL "Link release launchers statically with musl where found" ON)
+
+add_library(vostc_launcher_flags INTERFACE)
+target_compile_options(vostc_launcher_flags INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
+
+set(VOSTC_LAUNCHER_LIBC "host")
+if(VOSTC_STATIC AND VOSTC_MUSL AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_file(VOSTC_MUSL_SPECS musl-gcc.specs
+    PATHS /usr/lib/${CMAKE_SYSTEM_PROCESSOR}-linux-musl
+          /usr/lib/musl/lib /usr/local/musl/lib
+    NO_DEFAULT_PATH)
+  if(VOSTC_MUSL_SPECS)
+    set(VOSTC_LAUNCHER_LIBC "musl")
+  endif()
+endif()
+
+if(VOSTC_LAUNCHER_LIBC STREQUAL "musl")
+  target_compile_options(vostc_launcher_flags INTERFACE
+    -specs=${VOSTC_MUSL_SPECS} $<$<COMPILE_LANGUAGE:CXX>:-nostdinc++>
+    -fno-asynchronous-unwind-tables -fno-unwind-tables)
+  target_link_options(vostc_launcher_flags INTERFACE
+    -specs=${VOSTC_MUSL_SPECS} -static -Wl,--gc-sections)
+  message(STATUS "vostc launcher: static, linked with musl (${VOSTC_MUSL_SPECS})")
+elseif(VOSTC_STATIC)
+  target_link_options(vostc_launcher_flags INTERFACE -static -Wl,--gc-sections)
+  message(STATUS "vostc launcher: no musl toolchain found (Debian: musl-tools); "
+                 "static, linked with the host's C library")
+else()
+  message(STATUS "vostc launcher: dynamic, linked with the host's C library")
+endif()

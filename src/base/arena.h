@@ -1,0 +1,61 @@
+// The run's memory: one bump arena, never freed piece by piece.
+//
+// A launch keeps a handful of strings and arrays for its whole life; they
+// are carved one after the other out of large blocks, and all of them go
+// back with the process. Running out of memory is the Out_of_memory
+// failure, never a null pointer.
+#pragma once
+
+#include <stddef.h>
+
+#include "base/bytes.h"
+
+namespace vostc {
+
+class Arena {
+ public:
+  constexpr Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  // `n` uninitialised bytes aligned to `align` (a power of two).
+  void* allocate(size_t n, size_t align = alignof(max_align_t));
+
+  // Room for `n` objects of a trivial type, uninitialised.
+  template <class T>
+  T* allocate_array(size_t n) {
+    if (n > static_cast<size_t>(-1) / sizeof(T)) out_of_memory();
+    return static_cast<T*>(allocate(n * sizeof(T), alignof(T)));
+  }
+
+  // A copy of `s` with a NUL byte right after it, so that it can go to
+  // the system as a C string.
+  Bytes copy(Bytes s);
+
+  // Grows the most recent allocation, at `p` and `old_size` bytes long, to
+  // `new_size` bytes where it stands; false when something was allocated
+  // after it or its block has no room.
+  bool extend(const void* p, size_t old_size, size_t new_size);
+
+  // Frees every block: for tests and fuzzers, which run many launches in
+  // one process. Everything allocated before is gone.
+  void release();
+
+  [[noreturn]] static void out_of_memory();
+
+ private:
+  struct Block {
+    Block* previous;
+  };
+  void grow(size_t at_least, size_t align);
+
+  Block* last_ = nullptr;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  size_t block_bytes_ = 4096;
+};
+
+// The arena of this run.
+Arena& arena();
+
+}  // namespace vostc
