@@ -13,8 +13,10 @@
 // and peak memory from /usr/bin/time, since wall time alone is too noisy to
 // compare small differences.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -201,7 +203,9 @@ long long number_after(const std::string& text, const char* key) {
   std::size_t at = text.find(key);
   if (at == std::string::npos) return -1;
   at += std::strlen(key);
-  while (at < text.size() && (text[at] == ' ' || text[at] == ':')) ++at;
+  while (at < text.size() &&
+         (text[at] == ' ' || text[at] == '\t' || text[at] == ':'))
+    ++at;
   long long n = 0;
   bool any = false;
   for (; at < text.size(); ++at) {
@@ -225,7 +229,10 @@ long long instructions(const Command& c, const std::string& work) {
   return n;
 }
 
-// Peak resident memory of `c` in KiB, the largest of a few runs.
+// Peak resident memory of `c` in KiB as wait4 reports it through
+// /usr/bin/time, the largest of a few runs. The kernel counts into that
+// figure the pages the process had before its execve, as a forked copy of
+// /usr/bin/time, and those are most of it for a small program.
 long long peak_rss_kib(const Command& c) {
   Command t{c.label, {"/usr/bin/time", "-v"}, c.env};
   t.args.insert(t.args.end(), c.args.begin(), c.args.end());
@@ -234,6 +241,56 @@ long long peak_rss_kib(const Command& c) {
     Captured r = capture_ok(t);
     long long kib = number_after(r.err, "Maximum resident set size (kbytes)");
     if (kib < 0) fail("no peak memory from /usr/bin/time:\n%s", r.err.c_str());
+    peak = std::max(peak, kib);
+  }
+  return peak;
+}
+
+// The peak resident memory of `c`'s own address space in KiB: its VmHWM,
+// read while it is stopped under ptrace on its way out, the largest of a
+// few runs; -1 where the system allows no tracing. Only the program's own
+// pages count, not those of the process it was forked as.
+long long own_peak_kib(Command& c) {
+  if (c.argv.empty()) c.prepare();
+  long long peak = -1;
+  for (int i = 0; i < 5; ++i) {
+    const pid_t pid = fork();
+    if (pid < 0) fail("fork: %s", std::strerror(errno));
+    if (pid == 0) {
+      for (int fd = 0; fd < 3; ++fd) dup2(dev_null(), fd);
+      if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+      raise(SIGSTOP);
+      execve(c.argv[0], c.argv.data(), c.envp.data());
+      _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+      if (errno != EINTR) fail("waitpid: %s", std::strerror(errno));
+    if (!WIFSTOPPED(status)) return -1;  // no tracing here
+    if (ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+               PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL) != 0)
+      fail("ptrace: %s", std::strerror(errno));
+    long long kib = -1;
+    for (int signal = 0;;) {
+      ptrace(PTRACE_CONT, pid, nullptr, signal);
+      while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) fail("waitpid: %s", std::strerror(errno));
+      if (!WIFSTOPPED(status)) break;
+      signal = WSTOPSIG(status);
+      if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+        const std::string path = "/proc/" + std::to_string(pid) + "/status";
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) fail("cannot read %s: %s", path.c_str(), std::strerror(errno));
+        kib = number_after(read_fd(fd), "VmHWM");
+        close(fd);
+        signal = 0;
+      } else if (signal == SIGTRAP) {
+        signal = 0;  // the stop that follows a traced execve
+      }
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      fail("%s failed under ptrace (wait status %d)", c.label.c_str(), status);
+    if (kib < 0) fail("no VmHWM for %s", c.label.c_str());
     peak = std::max(peak, kib);
   }
   return peak;
@@ -509,13 +566,33 @@ int main(int argc, char** argv) {
               "%.2fx, glibc floor %.2fx, musl floor %.2fx (linear: 4x)\n\n",
               ratio(growth[0]), ratio(growth[1]), ratio(growth[2]));
 
-  std::printf("Peak resident memory (/usr/bin/time -v, largest of 5 runs):\n");
-  const long long vr = peak_rss_kib(vostc_where), fr = peak_rss_kib(floor_where),
-                  mr = peak_rss_kib(musl_where), tr = peak_rss_kib(target_alone);
-  std::printf("  %-42s %8lld KiB   (target <= musl floor + 64 = %lld KiB: %s)\n",
-              "vostc ----where, 3 variables", vr, mr + 64, verdict(vr <= mr + 64));
-  std::printf("  %-42s %8lld KiB\n", "C floor, glibc ----where, 3 variables", fr);
-  std::printf("  %-42s %8lld KiB\n", "C floor, musl ----where, 3 variables", mr);
-  std::printf("  %-42s %8lld KiB\n", "target run directly, 3 variables", tr);
+  std::printf("Peak resident memory, 3 variables, largest of 5 runs (KiB):\n"
+              "  %-42s %14s %8s\n", "", "/usr/bin/time", "own");
+  struct Peak {
+    Command* command;
+    long long time, own;
+  } peaks[] = {{&vostc_where, 0, 0}, {&floor_where, 0, 0},
+               {&musl_where, 0, 0}, {&target_alone, 0, 0}};
+  for (Peak& p : peaks) {
+    p.time = peak_rss_kib(*p.command);
+    p.own = own_peak_kib(*p.command);
+  }
+  for (const Peak& p : peaks) {
+    std::printf("  %-42s %14lld", p.command->label.c_str(), p.time);
+    if (p.own < 0)
+      std::printf(" %8s\n", "-");
+    else
+      std::printf(" %8lld\n", p.own);
+  }
+  std::printf("  (/usr/bin/time: wait4's figure, which counts the forked copy "
+              "of /usr/bin/time that each was before its execve;\n"
+              "   own: the process's own VmHWM, read at its exit under ptrace)\n");
+  const long long vr = peaks[0].own, mr = peaks[2].own;
+  if (vr < 0 || mr < 0)
+    std::printf("  vostc own peak: not measured, this system allows no "
+                "ptrace (target <= musl floor + 64 KiB: not checked)\n");
+  else
+    std::printf("  vostc own peak: %lld KiB (target <= musl floor + 64 = %lld "
+                "KiB: %s)\n", vr, mr + 64, verdict(vr <= mr + 64));
   return 0;
 }
