@@ -371,12 +371,13 @@ Candidates candidates(const Tree& t, const Env& env) {
   if (where != t.target + "\n")
     fail("vostc ----where printed %s, not %s", where.c_str(), t.target.c_str());
   std::string listed = capture_ok(c.vostc_env).out;
-  for (Command* floor_env : {&c.floor_env, &c.floor_musl_env}) {
-    Command floor_where{floor_env->label, {floor_env->args[0], "----where"}, &env};
+  for (Command* floor : {&c.floor, &c.floor_musl}) {
+    Command floor_where{floor->label, {floor->args[0], "----where"}, &env};
+    Command floor_env{floor->label, {floor->args[0], "----env"}, &env};
     if (capture_ok(floor_where).out != where)
-      fail("%s launches another program than vostc", floor_where.label.c_str());
-    if (sorted_lines(capture_ok(*floor_env).out) != sorted_lines(listed))
-      fail("%s builds another environment than vostc", floor_env->label.c_str());
+      fail("the %s launches another program than vostc", floor->label.c_str());
+    if (sorted_lines(capture_ok(floor_env).out) != sorted_lines(listed))
+      fail("the %s builds another environment than vostc", floor->label.c_str());
   }
 
   static const char* const names[] = {"CAML_LD_LIBRARY_PATH=", "OCAMLPATH=",
