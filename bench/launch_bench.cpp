@@ -2,17 +2,21 @@
 //
 // Lays out a sample install tree whose target is a trivial static program
 // and launches it many times: directly, through vostc, through a minimal C
-// launcher that does the same work with no generality (the floor), through
-// a shell wrapper and through env(1). The candidates take turns, one launch
-// each per round, so that drift on a shared machine reaches all of them
-// alike; each round starts one candidate further on, so that each follows
-// every other equally often (a launch right after a heavy one pays for part
-// of its teardown). The same is done with 40,000 inherited variables.
-// Instruction counts come from callgrind and peak memory from /usr/bin/time,
-// since wall time alone is too noisy to compare small differences.
+// launcher that does the same work with no generality (the floor, built on
+// glibc and on musl), through a libc-free stub that does nothing but one
+// execve (the physical limit), through a shell wrapper and through env(1).
+// The candidates take turns, one launch each per round, so that drift on a
+// shared machine reaches all of them alike; each round starts one candidate
+// further on, so that each follows every other equally often (a launch
+// right after a heavy one pays for part of its teardown). The same is done
+// with 40,000 inherited variables. Instruction counts come from callgrind
+// and peak memory from /usr/bin/time, since wall time alone is too noisy to
+// compare small differences.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -199,7 +203,9 @@ long long number_after(const std::string& text, const char* key) {
   std::size_t at = text.find(key);
   if (at == std::string::npos) return -1;
   at += std::strlen(key);
-  while (at < text.size() && (text[at] == ' ' || text[at] == ':')) ++at;
+  while (at < text.size() &&
+         (text[at] == ' ' || text[at] == '\t' || text[at] == ':'))
+    ++at;
   long long n = 0;
   bool any = false;
   for (; at < text.size(); ++at) {
@@ -223,7 +229,10 @@ long long instructions(const Command& c, const std::string& work) {
   return n;
 }
 
-// Peak resident memory of `c` in KiB, the largest of a few runs.
+// Peak resident memory of `c` in KiB as wait4 reports it through
+// /usr/bin/time, the largest of a few runs. The kernel counts into that
+// figure the pages the process had before its execve, as a forked copy of
+// /usr/bin/time, and those are most of it for a small program.
 long long peak_rss_kib(const Command& c) {
   Command t{c.label, {"/usr/bin/time", "-v"}, c.env};
   t.args.insert(t.args.end(), c.args.begin(), c.args.end());
@@ -237,51 +246,139 @@ long long peak_rss_kib(const Command& c) {
   return peak;
 }
 
+// The peak resident memory of `c`'s own address space in KiB: its VmHWM,
+// read while it is stopped under ptrace on its way out, the largest of a
+// few runs; -1 where the system allows no tracing. Only the program's own
+// pages count, not those of the process it was forked as.
+long long own_peak_kib(Command& c) {
+  if (c.argv.empty()) c.prepare();
+  long long peak = -1;
+  for (int i = 0; i < 5; ++i) {
+    const pid_t pid = fork();
+    if (pid < 0) fail("fork: %s", std::strerror(errno));
+    if (pid == 0) {
+      for (int fd = 0; fd < 3; ++fd) dup2(dev_null(), fd);
+      if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+      raise(SIGSTOP);
+      execve(c.argv[0], c.argv.data(), c.envp.data());
+      _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+      if (errno != EINTR) fail("waitpid: %s", std::strerror(errno));
+    if (!WIFSTOPPED(status)) return -1;  // no tracing here
+    if (ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+               PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL) != 0)
+      fail("ptrace: %s", std::strerror(errno));
+    long long kib = -1;
+    for (int signal = 0;;) {
+      ptrace(PTRACE_CONT, pid, nullptr, signal);
+      while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) fail("waitpid: %s", std::strerror(errno));
+      if (!WIFSTOPPED(status)) break;
+      signal = WSTOPSIG(status);
+      if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+        const std::string path = "/proc/" + std::to_string(pid) + "/status";
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) fail("cannot read %s: %s", path.c_str(), std::strerror(errno));
+        kib = number_after(read_fd(fd), "VmHWM");
+        close(fd);
+        signal = 0;
+      } else if (signal == SIGTRAP) {
+        signal = 0;  // the stop that follows a traced execve
+      }
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      fail("%s failed under ptrace (wait status %d)", c.label.c_str(), status);
+    if (kib < 0) fail("no VmHWM for %s", c.label.c_str());
+    peak = std::max(peak, kib);
+  }
+  return peak;
+}
+
 const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
 
+// The size of a copy of `path` put through strip(1), in bytes: what the
+// executable carries besides symbols and debugging information.
+long long stripped_size(const std::string& path, const std::string& work,
+                        const std::string& name) {
+  static const Env no_env;
+  make_dirs(work + "/stripped");
+  const std::string copy = work + "/stripped/" + name;
+  copy_file(path, copy, 0755);
+  Command strip{"strip " + name, {"/usr/bin/strip", copy}, &no_env};
+  capture_ok(strip);
+  struct stat st;
+  if (stat(copy.c_str(), &st) != 0)
+    fail("cannot stat %s: %s", copy.c_str(), std::strerror(errno));
+  return static_cast<long long>(st.st_size);
+}
+
 struct Tree {
-  std::string vostc, floor, wrapper, target;
+  std::string vostc, floor, floor_musl, stub, wrapper, target;
 };
 
+// inputs: VOSTC FLOOR MUSL_FLOOR STUB TARGET WRAPPER.
 Tree lay_out_tree(const std::string& root, char** inputs) {
   make_dirs(root + "/bin");
   make_dirs(root + "/3/i/vost-ecbbc26e/bin");
-  Tree t{root + "/bin/vostc", root + "/bin/floor", root + "/bin/wrapper",
-         root + "/3/i/vost-ecbbc26e/bin/vostc.exe"};
+  Tree t{root + "/bin/vostc",   root + "/bin/floor",
+         root + "/bin/floor-musl", root + "/bin/stub",
+         root + "/bin/wrapper", root + "/3/i/vost-ecbbc26e/bin/vostc.exe"};
   copy_file(inputs[0], t.vostc, 0755);
   copy_file(inputs[1], t.floor, 0755);
-  copy_file(inputs[2], t.target, 0755);
-  copy_file(inputs[3], t.wrapper, 0755);
+  copy_file(inputs[2], t.floor_musl, 0755);
+  copy_file(inputs[3], t.stub, 0755);
+  copy_file(inputs[4], t.target, 0755);
+  copy_file(inputs[5], t.wrapper, 0755);
+  // The stub's one path is fixed when it is built: it must be this tree's
+  // target, or the stub would launch some other file, or fail.
+  int fd = open(t.stub.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail("cannot read %s: %s", t.stub.c_str(), std::strerror(errno));
+  const std::string stub_bytes = read_fd(fd);
+  close(fd);
+  if (stub_bytes.find(t.target + '\0') == std::string::npos)
+    fail("the libc-free stub %s does not launch %s; build it with "
+         "-DVOSTC_STUB_TARGET='\"%s\"'",
+         inputs[3], t.target.c_str(), t.target.c_str());
   return t;
 }
 
 // Every candidate must launch the same program with the same environment
-// as vostc, or the comparison means nothing: the floor is checked line for
-// line, env(1) gets vostc's own five settings.
+// as vostc, or the comparison means nothing: both floors are checked line
+// for line, env(1) gets vostc's own five settings, and the stub's one path
+// was checked when the tree was laid out (it passes the environment on as
+// it is, which is its point).
 struct Candidates {
-  Command target, vostc, floor, wrapper, env, vostc_env, floor_env;
-  Env settings;  // NAME=VALUE for env(1)
+  Command target, vostc, floor, floor_musl, stub, wrapper, env, vostc_env,
+      floor_env, floor_musl_env;
 };
 
 Candidates candidates(const Tree& t, const Env& env) {
   Candidates c;
   c.target = {"target run directly", {t.target, "bench"}, &env};
   c.vostc = {"vostc", {t.vostc, "bench"}, &env};
-  c.floor = {"C floor", {t.floor, "bench"}, &env};
+  c.floor = {"C floor, glibc", {t.floor, "bench"}, &env};
+  c.floor_musl = {"C floor, musl", {t.floor_musl, "bench"}, &env};
+  c.stub = {"libc-free stub", {t.stub, "bench"}, &env};
   c.wrapper = {"sh wrapper", {t.wrapper, "bench"}, &env};
   c.vostc_env = {"vostc ----env", {t.vostc, "----env"}, &env};
-  c.floor_env = {"C floor ----env", {t.floor, "----env"}, &env};
+  c.floor_env = {"C floor, glibc ----env", {t.floor, "----env"}, &env};
+  c.floor_musl_env = {"C floor, musl ----env", {t.floor_musl, "----env"}, &env};
 
   Command vostc_where{"vostc ----where", {t.vostc, "----where"}, &env};
-  Command floor_where{"C floor ----where", {t.floor, "----where"}, &env};
   std::string where = capture_ok(vostc_where).out;
   if (where != t.target + "\n")
     fail("vostc ----where printed %s, not %s", where.c_str(), t.target.c_str());
-  if (capture_ok(floor_where).out != where)
-    fail("the floor launches another program than vostc");
   std::string listed = capture_ok(c.vostc_env).out;
-  if (sorted_lines(capture_ok(c.floor_env).out) != sorted_lines(listed))
-    fail("the floor builds another environment than vostc");
+  for (Command* floor : {&c.floor, &c.floor_musl}) {
+    Command floor_where{floor->label, {floor->args[0], "----where"}, &env};
+    Command floor_env{floor->label, {floor->args[0], "----env"}, &env};
+    if (capture_ok(floor_where).out != where)
+      fail("the %s launches another program than vostc", floor->label.c_str());
+    if (sorted_lines(capture_ok(floor_env).out) != sorted_lines(listed))
+      fail("the %s builds another environment than vostc", floor->label.c_str());
+  }
 
   static const char* const names[] = {"CAML_LD_LIBRARY_PATH=", "OCAMLPATH=",
                                       "MAN_PATH=", "PATH=", "SHELL="};
@@ -295,20 +392,29 @@ Candidates candidates(const Tree& t, const Env& env) {
   return c;
 }
 
+// Medians, the time each candidate adds to the first (the target run
+// directly), and that added time over the musl floor's and over the
+// stub's; `sizes`, when given, adds a column.
 void print_launch_table(const std::vector<Command*>& commands,
-                        const std::vector<double>& medians) {
-  std::printf("  %-22s %12s %12s %14s\n", "candidate", "median us",
-              "added us", "added / floor");
-  const double base = medians[0], floor_added = medians[2] - base;
+                        const std::vector<double>& medians, std::size_t musl,
+                        std::size_t stub,
+                        const std::vector<std::string>& sizes = {}) {
+  std::printf("  %-22s %11s %11s %11s %11s", "candidate", "median us",
+              "added us", "added/musl", "added/stub");
+  if (!sizes.empty()) std::printf(" %15s", "stripped bytes");
+  std::printf("\n");
+  const double base = medians[0], musl_added = medians[musl] - base,
+               stub_added = medians[stub] - base;
   for (std::size_t i = 0; i < commands.size(); ++i) {
-    if (i == 0) {
-      std::printf("  %-22s %12.1f %12s %14s\n", commands[i]->label.c_str(),
-                  medians[i], "-", "-");
-      continue;
-    }
+    std::printf("  %-22s %11.1f", commands[i]->label.c_str(), medians[i]);
     const double added = medians[i] - base;
-    std::printf("  %-22s %12.1f %12.1f %13.2fx\n", commands[i]->label.c_str(),
-                medians[i], added, added / floor_added);
+    if (i == 0)
+      std::printf(" %11s %11s %11s", "-", "-", "-");
+    else
+      std::printf(" %11.1f %10.2fx %10.2fx", added, added / musl_added,
+                  added / stub_added);
+    if (!sizes.empty()) std::printf(" %15s", sizes[i].c_str());
+    std::printf("\n");
   }
 }
 
@@ -329,17 +435,17 @@ Env big_env(int extra) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 6 || argc > 8)
-    fail("usage: launch_bench VOSTC FLOOR TARGET WRAPPER WORKDIR [ROUNDS "
-         "[BIG_ROUNDS]]");
+  if (argc < 8 || argc > 10)
+    fail("usage: launch_bench VOSTC FLOOR MUSL_FLOOR STUB TARGET WRAPPER "
+         "WORKDIR [ROUNDS [BIG_ROUNDS]]");
   // Absolute, since the launcher prints absolute paths to compare against.
-  make_dirs(argv[5]);
-  char* absolute = realpath(argv[5], nullptr);
-  if (absolute == nullptr) fail("no directory %s", argv[5]);
+  make_dirs(argv[7]);
+  char* absolute = realpath(argv[7], nullptr);
+  if (absolute == nullptr) fail("no directory %s", argv[7]);
   const std::string work = absolute;
   std::free(absolute);
-  const int rounds = argc > 6 ? std::atoi(argv[6]) : 2000;
-  const int big_rounds = argc > 7 ? std::atoi(argv[7]) : 100;
+  const int rounds = argc > 8 ? std::atoi(argv[8]) : 2000;
+  const int big_rounds = argc > 9 ? std::atoi(argv[9]) : 100;
   const int big = 40000;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -347,86 +453,147 @@ int main(int argc, char** argv) {
   std::printf("Install tree: %s/R (launcher R/bin/vostc, target "
               "R/3/i/vost-ecbbc26e/bin/vostc.exe)\n"
               "Every launch: spawn, exec, exit and reap, stdout to /dev/null; "
-              "vostc, the floor and the wrapper get one argument.\n\n",
+              "every candidate but the target gets one argument.\n"
+              "added/musl and added/stub: the time a candidate adds to the "
+              "target's, over the time the musl floor or the stub adds.\n\n",
               work.c_str());
+
+  const long long vostc_bytes = stripped_size(tree.vostc, work, "vostc");
+  auto size_text = [](long long bytes) { return std::to_string(bytes); };
+  const std::vector<std::string> sizes = {
+      size_text(stripped_size(tree.target, work, "target")),
+      size_text(vostc_bytes),
+      size_text(stripped_size(tree.floor, work, "floor")),
+      size_text(stripped_size(tree.floor_musl, work, "floor-musl")),
+      size_text(stripped_size(tree.stub, work, "stub")),
+      "script",
+      size_text(stripped_size("/usr/bin/env", work, "env")) + " dyn"};
 
   const Env small = small_env();
   Candidates s = candidates(tree, small);
-  std::vector<Command*> launches = {&s.target, &s.vostc, &s.floor, &s.wrapper,
-                                    &s.env};
+  std::vector<Command*> launches = {&s.target, &s.vostc, &s.floor,
+                                    &s.floor_musl, &s.stub, &s.wrapper, &s.env};
   std::printf("Launch time, %zu inherited variables, %d rounds of one launch "
               "each (medians):\n", small.size(), rounds);
   std::vector<double> m = interleaved_medians(launches, rounds);
-  print_launch_table(launches, m);
+  print_launch_table(launches, m, 3, 4, sizes);
+  std::printf("  (stripped: a copy put through strip(1); env is linked "
+              "dynamically, its libraries not counted)\n");
   const double vostc_added = m[1] - m[0], floor_added = m[2] - m[0],
-               wrapper_added = m[3] - m[0];
-  const double to_floor = vostc_added / floor_added,
+               musl_added = m[3] - m[0], stub_added = m[4] - m[0],
+               wrapper_added = m[5] - m[0];
+  const double to_musl = vostc_added / musl_added,
+               to_stub = vostc_added / stub_added,
                below_wrapper = wrapper_added / vostc_added;
-  std::printf("  vostc added / floor added: %.2fx (target <= 1.10x: %s)\n",
-              to_floor, verdict(to_floor <= 1.10));
-  std::printf("  sh wrapper added / vostc added: %.1fx (target >= 5x: %s)\n\n",
+  std::printf("  vostc added / musl floor added: %.2fx (target <= 1.10x: %s)\n",
+              to_musl, verdict(to_musl <= 1.10));
+  std::printf("  vostc added / stub added: %.2fx (target <= 1.50x: %s)\n",
+              to_stub, verdict(to_stub <= 1.50));
+  std::printf("  vostc added / glibc floor added: %.2fx\n",
+              vostc_added / floor_added);
+  std::printf("  sh wrapper added / vostc added: %.1fx (target >= 5x: %s)\n",
               below_wrapper, verdict(below_wrapper >= 5));
+  std::printf("  stripped vostc: %lld bytes, %.1f KiB (target <= 64 KiB: %s)\n\n",
+              vostc_bytes, vostc_bytes / 1024.0, verdict(vostc_bytes <= 65536));
 
   const Env large = big_env(big);
   Candidates l = candidates(tree, large);
-  std::vector<Command*> big_launches = {&l.target, &l.vostc, &l.floor,
-                                        &l.wrapper, &l.env, &l.vostc_env,
-                                        &l.floor_env};
+  std::vector<Command*> big_launches = {
+      &l.target, &l.vostc,     &l.floor,     &l.floor_musl,    &l.stub,
+      &l.wrapper, &l.env,      &l.vostc_env, &l.floor_env,     &l.floor_musl_env};
   std::printf("Launch time, %zu inherited variables, %d rounds (medians; "
               "----env prints to /dev/null):\n", large.size(), big_rounds);
   std::vector<double> b = interleaved_medians(big_launches, big_rounds);
-  print_launch_table({big_launches.begin(), big_launches.begin() + 5},
-                     {b.begin(), b.begin() + 5});
-  std::printf("  %-22s %12.1f\n  %-22s %12.1f\n", l.vostc_env.label.c_str(),
-              b[5], l.floor_env.label.c_str(), b[6]);
-  const double exec_ratio = (b[1] - b[0]) / (b[2] - b[0]),
-               env_ratio = b[5] / b[6];
-  std::printf("  exec mode, vostc added / floor added: %.2fx (target <= "
+  print_launch_table({big_launches.begin(), big_launches.begin() + 7},
+                     {b.begin(), b.begin() + 7}, 3, 4);
+  for (std::size_t i = 7; i < 10; ++i)
+    std::printf("  %-22s %11.1f\n", big_launches[i]->label.c_str(), b[i]);
+  const double exec_ratio = (b[1] - b[0]) / (b[3] - b[0]),
+               env_ratio = b[7] / b[9];
+  std::printf("  exec mode, vostc added / musl floor added: %.2fx (target <= "
               "1.20x: %s)\n", exec_ratio, verdict(exec_ratio <= 1.20));
-  std::printf("  ----env, vostc / floor: %.2fx (target <= 1.20x: %s)\n\n",
+  std::printf("  ----env, vostc / musl floor: %.2fx (target <= 1.20x: %s)\n",
               env_ratio, verdict(env_ratio <= 1.20));
+  std::printf("  over the glibc floor: exec mode %.2fx, ----env %.2fx\n\n",
+              (b[1] - b[0]) / (b[2] - b[0]), b[7] / b[8]);
 
   std::printf("Instructions under callgrind (deterministic):\n");
   Command vostc_where{"vostc ----where", {tree.vostc, "----where"}, &small};
-  Command floor_where{"C floor ----where", {tree.floor, "----where"}, &small};
+  Command floor_where{"C floor, glibc ----where", {tree.floor, "----where"}, &small};
+  Command musl_where{"C floor, musl ----where", {tree.floor_musl, "----where"}, &small};
   Command target_alone{"target run directly", {tree.target}, &small};
   const long long vi = instructions(vostc_where, work),
                   fi = instructions(floor_where, work),
+                  mi = instructions(musl_where, work),
                   ti = instructions(target_alone, work);
-  std::printf("  %-34s %12lld   (target < 45,000: %s)\n",
-              "vostc ----where, 3 variables", vi, verdict(vi < 45000));
-  std::printf("  %-34s %12lld\n", "C floor ----where, 3 variables", fi);
-  std::printf("  %-34s %12lld   (static C startup alone)\n",
+  std::printf("  %-42s %12lld   (target <= 15,000: %s)\n",
+              "vostc ----where, 3 variables", vi, verdict(vi <= 15000));
+  std::printf("  %-42s %12lld\n", "C floor, glibc ----where, 3 variables", fi);
+  std::printf("  %-42s %12lld\n", "C floor, musl ----where, 3 variables", mi);
+  std::printf("  %-42s %12lld   (static glibc startup alone)\n",
               "target run directly, 3 variables", ti);
   // Linear growth shows as four times the work for four times the
   // variables, past the fixed cost of a run.
   const Env quarter = big_env(big / 4);
-  Command vostc_q{"vostc ----where", {tree.vostc, "----where"}, &quarter};
-  Command vostc_l{"vostc ----where", {tree.vostc, "----where"}, &large};
-  Command floor_q{"C floor ----where", {tree.floor, "----where"}, &quarter};
-  Command floor_l{"C floor ----where", {tree.floor, "----where"}, &large};
-  const long long vq = instructions(vostc_q, work), vl = instructions(vostc_l, work),
-                  fq = instructions(floor_q, work), fl = instructions(floor_l, work);
-  std::printf("  %-34s %12lld\n", "vostc ----where, 10,003 variables", vq);
-  std::printf("  %-34s %12lld\n", "vostc ----where, 40,003 variables", vl);
-  std::printf("  %-34s %12lld\n", "C floor ----where, 10,003 variables", fq);
-  std::printf("  %-34s %12lld\n", "C floor ----where, 40,003 variables", fl);
-  auto growth = [](long long base, long long quarter, long long whole) {
-    return static_cast<double>(whole - base) / static_cast<double>(quarter - base);
+  struct Growth {
+    const Command* where;
+    long long three, quarter, whole;
+  } growth[] = {{&vostc_where, vi, 0, 0}, {&floor_where, fi, 0, 0},
+                {&musl_where, mi, 0, 0}};
+  for (Growth& g : growth) {
+    Command q{g.where->label, g.where->args, &quarter};
+    Command w{g.where->label, g.where->args, &large};
+    g.quarter = instructions(q, work);
+    g.whole = instructions(w, work);
+  }
+  for (const Growth& g : growth)
+    std::printf("  %-42s %12lld\n",
+                (g.where->label + ", 10,003 variables").c_str(), g.quarter);
+  for (const Growth& g : growth)
+    std::printf("  %-42s %12lld\n",
+                (g.where->label + ", 40,003 variables").c_str(), g.whole);
+  auto per_variable = [&](const Growth& g) {
+    return static_cast<double>(g.whole - g.three) / big;
+  };
+  auto ratio = [](const Growth& g) {
+    return static_cast<double>(g.whole - g.three) /
+           static_cast<double>(g.quarter - g.three);
   };
   std::printf("  instructions per inherited variable at 40,003: vostc %.0f, "
-              "C floor %.0f\n",
-              static_cast<double>(vl - vi) / big, static_cast<double>(fl - fi) / big);
+              "glibc floor %.0f, musl floor %.0f\n",
+              per_variable(growth[0]), per_variable(growth[1]),
+              per_variable(growth[2]));
   std::printf("  growth of that work from 10,003 to 40,003 variables: vostc "
-              "%.2fx, C floor %.2fx (linear: 4x)\n\n",
-              growth(vi, vq, vl), growth(fi, fq, fl));
+              "%.2fx, glibc floor %.2fx, musl floor %.2fx (linear: 4x)\n\n",
+              ratio(growth[0]), ratio(growth[1]), ratio(growth[2]));
 
-  std::printf("Peak resident memory (/usr/bin/time -v, largest of 5 runs):\n");
-  const long long vr = peak_rss_kib(vostc_where), fr = peak_rss_kib(floor_where),
-                  tr = peak_rss_kib(target_alone);
-  std::printf("  %-34s %8lld KiB   (target <= 768 KiB: %s)\n",
-              "vostc ----where, 3 variables", vr, verdict(vr <= 768));
-  std::printf("  %-34s %8lld KiB\n", "C floor ----where, 3 variables", fr);
-  std::printf("  %-34s %8lld KiB\n", "target run directly, 3 variables", tr);
+  std::printf("Peak resident memory, 3 variables, largest of 5 runs (KiB):\n"
+              "  %-42s %14s %8s\n", "", "/usr/bin/time", "own");
+  struct Peak {
+    Command* command;
+    long long time, own;
+  } peaks[] = {{&vostc_where, 0, 0}, {&floor_where, 0, 0},
+               {&musl_where, 0, 0}, {&target_alone, 0, 0}};
+  for (Peak& p : peaks) {
+    p.time = peak_rss_kib(*p.command);
+    p.own = own_peak_kib(*p.command);
+  }
+  for (const Peak& p : peaks) {
+    std::printf("  %-42s %14lld", p.command->label.c_str(), p.time);
+    if (p.own < 0)
+      std::printf(" %8s\n", "-");
+    else
+      std::printf(" %8lld\n", p.own);
+  }
+  std::printf("  (/usr/bin/time: wait4's figure, which counts the forked copy "
+              "of /usr/bin/time that each was before its execve;\n"
+              "   own: the process's own VmHWM, read at its exit under ptrace)\n");
+  const long long vr = peaks[0].own, mr = peaks[2].own;
+  if (vr < 0 || mr < 0)
+    std::printf("  vostc own peak: not measured, this system allows no "
+                "ptrace (target <= musl floor + 64 KiB: not checked)\n");
+  else
+    std::printf("  vostc own peak: %lld KiB (target <= musl floor + 64 = %lld "
+                "KiB: %s)\n", vr, mr + 64, verdict(vr <= mr + 64));
   return 0;
 }
