@@ -2,7 +2,9 @@
 // cycle of an installed launcher, and every refusal leaving it untouched.
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -164,9 +166,41 @@ TEST(Relocate, RefusalsLeaveEveryFileAsItWas) {
   write_file(stray, stray_bytes, 0755);
   copy_executable(VOSTC_PROBE, probe);
   std::filesystem::create_directory(dir + "/sub");
+  // Cut short after its last slot and its slot record, and by one byte.
+  const std::string whole = read_file(launcher);
+  const std::size_t after_slots =
+      std::max(whole.rfind(kSlot) + 86,
+               whole.find("vostc relocation slots: 7\n") + 26) + 1000;
+  ASSERT_LT(after_slots, whole.size());
+  const std::string cut = dir + "/cut", cut1 = dir + "/cut1";
+  write_file(cut, whole.substr(0, after_slots), 0755);
+  write_file(cut1, whole.substr(0, whole.size() - 1), 0755);
+  const std::string fifo = dir + "/fifo", socket_file = dir + "/socket";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0755), 0);
+  {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_file.size(), sizeof address.sun_path);
+    socket_file.copy(address.sun_path, socket_file.size());
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+  }
+  // 30 GB of nothing: refused by its size before any of it is read.
+  const std::string huge = dir + "/huge";
+  write_file(huge, "", 0755);
+  std::filesystem::resize_file(huge, 30'000'000'000);
   const auto small_files = [] {
     rlimit limit = {4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  // A run that would block or read everything is stopped, not waited for.
+  const auto bounded = [] {
+    alarm(5);
+#if !VOSTC_SANITIZED  // the sanitizers' runtime reserves terabytes
+    rlimit limit = {512 << 20, 512 << 20};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
   };
   struct Case {
     std::vector<std::string> args;
@@ -199,18 +233,40 @@ TEST(Relocate, RefusalsLeaveEveryFileAsItWas) {
       {{launcher, "/opt"}, 1,
        "cannot replace \"" + launcher + "\": write: File too large",
        small_files},
+      {{launcher, "/opt/a:b"}, 2,
+       "STORE holds ':', which would split every search path the launcher "
+       "sets"},
+      {{cut, "/opt"}, 1,
+       cut + ": cut short or damaged: its section header table ends at byte " +
+           std::to_string(whole.size()) + ", past the end of the file (" +
+           std::to_string(after_slots) + " bytes)"},
+      {{"--dry-run", cut1, "/opt"}, 1,
+       cut1 + ": cut short or damaged: its section header table ends at "
+              "byte " + std::to_string(whole.size()) +
+           ", past the end of the file (" + std::to_string(whole.size() - 1) +
+           " bytes)"},
+      {{fifo, "/opt"}, 1, "cannot read \"" + fifo + "\": not a regular file",
+       bounded},
+      {{"--dry-run", fifo, "/opt"}, 1,
+       "cannot read \"" + fifo + "\": not a regular file", bounded},
+      {{socket_file, "/opt"}, 1,
+       "cannot read \"" + socket_file + "\": not a regular file", bounded},
+      {{huge, "/opt"}, 1,
+       "cannot read \"" + huge + "\": it is 30000000000 bytes long; no "
+       "launcher is larger than 64 MiB",
+       bounded},
   };
   const std::vector<std::string> listing = entries(dir);
-  const std::string files[] = {launcher, stray, probe};
-  std::string before[3];
-  for (int i = 0; i < 3; ++i) before[i] = read_file(files[i]);
+  const std::string files[] = {launcher, stray, probe, cut, cut1};
+  std::string before[5];
+  for (int i = 0; i < 5; ++i) before[i] = read_file(files[i]);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
     RunResult r = relocate(c.args, c.in_child);
     EXPECT_EQ(r.err, "vostc-relocate: " + c.err + "\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, c.status);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(read_file(files[i]), before[i]);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(read_file(files[i]), before[i]);
     EXPECT_EQ(entries(dir), listing);
   }
 }
@@ -223,7 +279,7 @@ TEST(Relocate, RefusesADirectoryItCannotWriteTo) {
   chmod((tmp / "R/bin").c_str(), 0555);
   RunResult r = relocate({launcher, "/opt"});
   EXPECT_EQ(r.err, "vostc-relocate: cannot replace \"" + launcher +
-                       "\": mkstemp in \"" + tmp / "R/bin" +
+                       "\": open a new file in \"" + tmp / "R/bin" +
                        "\": Permission denied\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read_file(launcher), before);

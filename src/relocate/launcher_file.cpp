@@ -1,6 +1,7 @@
 #include "relocate/launcher_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "relocate/staged_file.h"
 #include "relocate/tool_error.h"
 
 namespace vostc::relocate {
@@ -17,132 +19,118 @@ namespace {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-ToolError system_error(const std::string& what, const std::string& name) {
-  return ToolError(kFailed, what + " " + quoted(name) + ": " +
-                                std::strerror(errno));
+ToolError read_error(const std::string& name, const std::string& why) {
+  return ToolError(kFailed, "cannot read " + quoted(name) + ": " + why);
 }
 
-std::string directory_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
+ToolError read_error(const std::string& name) {
+  return read_error(name, std::strerror(errno));
 }
-
-// A file descriptor closed, and a temporary file removed, unless the
-// replacement went through.
-class TempFile {
- public:
-  explicit TempFile(std::string path_template) : path_(std::move(path_template)) {
-    fd_ = mkstemp(path_.data());
-    created_ = fd_ >= 0;
-  }
-  ~TempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (created_ && !committed_) ::unlink(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  bool created() const { return created_; }
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-  void commit() { committed_ = true; }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  bool created_ = false;
-  bool committed_ = false;
-};
 
 // Names the launcher and the call that failed, since the temporary file the
 // call worked on is gone by the time the user reads the message.
-ToolError replace_error(const std::string& call, const std::string& name) {
-  return ToolError(kFailed, "cannot replace " + quoted(name) + ": " + call +
-                                ": " + std::strerror(errno));
+ToolError replace_error(const std::string& name, const std::string& what) {
+  return ToolError(kFailed, "cannot replace " + quoted(name) + ": " + what);
 }
 
-void write_all(int fd, std::string_view bytes, const std::string& name) {
+ToolError too_large(const std::string& name, long long size) {
+  return read_error(name, "it is " + std::to_string(size) +
+                              " bytes long; no launcher is larger than " +
+                              std::to_string(kMaxLauncherSize >> 20) + " MiB");
+}
+
+void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw replace_error("write", name);
+    if (n < 0) throw ToolError(kFailed, std::string("write: ") + std::strerror(errno));
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
 }  // namespace
 
-LauncherFile read_launcher_file(const std::string& name) {
+LauncherFile LauncherFile::open(const std::string& name, bool to_replace) {
   LauncherFile file;
-  file.name = name;
+  file.name_ = name;
   char resolved[PATH_MAX];
-  if (::realpath(name.c_str(), resolved) == nullptr)
-    throw system_error("cannot read", name);
-  file.path = resolved;
-  int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw system_error("cannot read", name);
+  if (::realpath(name.c_str(), resolved) == nullptr) throw read_error(name);
+  const std::string path = resolved;
+  const std::size_t slash = path.rfind('/');
+  file.dir_ = slash == 0 ? "/" : path.substr(0, slash);
+  file.base_ = path.substr(slash + 1);
+  if (file.base_.empty()) throw read_error(name, "not a regular file");
+
+  // Everything from here on goes through the directory's descriptor, so a
+  // rename of the directory meanwhile cannot send the new file elsewhere.
+  file.dir_fd_ = UniqueFd(
+      ::open(file.dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (file.dir_fd_.get() < 0 && to_replace)
+    throw replace_error(name, "open " + quoted(file.dir_) + ": " +
+                                  std::strerror(errno));
+  const int at = file.dir_fd_.get() >= 0 ? file.dir_fd_.get() : AT_FDCWD;
+  const std::string entry = at == AT_FDCWD ? path : file.base_;
+  if (to_replace) {
+    // The directory, not the file: a relocation replaces the file's inode,
+    // and a lock on the old one would not stop the next run.
+    while (::flock(at, LOCK_EX) != 0)
+      if (errno != EINTR)
+        throw replace_error(name, "flock " + quoted(file.dir_) + ": " +
+                                      std::strerror(errno));
+    remove_leftovers(at, file.base_);
+  }
+
+  // Look before opening: opening a FIFO waits for a writer, and opening a
+  // device may do something.
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    ToolError error = system_error("cannot read", name);
-    ::close(fd);
-    throw error;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw ToolError(kFailed, "cannot read " + quoted(name) +
-                                 ": not a regular file");
-  }
-  file.mode = st.st_mode & 07777;
-  file.owner = st.st_uid;
-  file.group = st.st_gid;
+  if (::fstatat(at, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    throw read_error(name);
+  if (!S_ISREG(st.st_mode)) throw read_error(name, "not a regular file");
+  if (static_cast<unsigned long long>(st.st_size) > kMaxLauncherSize)
+    throw too_large(name, st.st_size);
+  UniqueFd fd(::openat(at, entry.c_str(),
+                       O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) throw read_error(name);
+  // It may have been swapped for something else since the look.
+  if (::fstat(fd.get(), &st) != 0) throw read_error(name);
+  if (!S_ISREG(st.st_mode)) throw read_error(name, "not a regular file");
+  if (static_cast<unsigned long long>(st.st_size) > kMaxLauncherSize)
+    throw too_large(name, st.st_size);
+  file.bytes_.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ToolError error = system_error("cannot read", name);
-      ::close(fd);
-      throw error;
-    }
-    file.bytes.append(buffer, static_cast<std::size_t>(n));
+    if (n < 0) throw read_error(name);
+    file.bytes_.append(buffer, static_cast<std::size_t>(n));
+    if (file.bytes_.size() > kMaxLauncherSize)
+      throw too_large(name, static_cast<long long>(file.bytes_.size()));
   }
-  ::close(fd);
+  if (to_replace) {
+    try {
+      file.attributes_ = read_attributes(fd.get(), st);
+    } catch (const ToolError& error) {
+      throw read_error(name, error.what());
+    }
+  }
   return file;
 }
 
-void replace_launcher_file(const LauncherFile& file, std::string_view bytes) {
-  const std::string dir = directory_of(file.path);
-  const std::string base = file.path.substr(file.path.rfind('/') + 1);
-  TempFile temp(dir + "/." + base + ".relocate-XXXXXX");
-  if (!temp.created())
-    throw replace_error("mkstemp in " + quoted(dir), file.name);
-  // The owner first: changing it may clear set-ID bits that fchmod restores.
-  // Only root may give a file away, and a launcher that keeps our own owner
-  // is no worse than one a packager copies, so a refusal is not an error.
-  struct stat st;
-  if (::fstat(temp.fd(), &st) == 0 &&
-      (st.st_uid != file.owner || st.st_gid != file.group))
-    (void)!::fchown(temp.fd(), file.owner, file.group);
-  if (::fchmod(temp.fd(), file.mode) != 0)
-    throw replace_error("fchmod", file.name);
-  write_all(temp.fd(), bytes, file.name);
-  if (::fsync(temp.fd()) != 0) throw replace_error("fsync", file.name);
-  if (temp.close() != 0) throw replace_error("close", file.name);
-  if (::rename(temp.path().c_str(), file.path.c_str()) != 0)
-    throw replace_error("rename", file.name);
-  temp.commit();
-  // The rename is done; syncing the directory only makes it survive a
-  // crash sooner, so a failure here changes nothing the user can act on.
-  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    (void)::fsync(dir_fd);
-    ::close(dir_fd);
+void LauncherFile::replace(std::string_view bytes) {
+  try {
+    // An unnamed file first; a named one where the system cannot link an
+    // unnamed one in after all.
+    for (bool unnamed : {true, false}) {
+      StagedFile staged(dir_fd_.get(), dir_, unnamed);
+      write_all(staged.fd(), bytes);
+      if (staged.replace(base_, [this](int fd) {
+            apply_attributes(fd, attributes_);
+          }))
+        return;
+    }
+  } catch (const ToolError& error) {
+    throw replace_error(name_, error.what());
   }
 }
 

@@ -1,31 +1,48 @@
 // Reading a launcher executable and replacing it atomically: the only
-// system calls of vostc-relocate besides its output.
+// file system work of vostc-relocate besides its output.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "relocate/file_attributes.h"
+#include "relocate/unique_fd.h"
+
 namespace vostc::relocate {
 
-struct LauncherFile {
-  std::string name;      // as the user gave it, for messages
-  std::string path;      // with symbolic links followed: the file replaced
-  std::string bytes;
-  mode_t mode = 0;       // permission bits, set-ID and sticky bits included
-  uid_t owner = 0;
-  gid_t group = 0;
+// No launcher comes near this size (a static one is under 1 MiB), and a
+// larger file is refused before it is read.
+inline constexpr std::size_t kMaxLauncherSize = 64 << 20;
+
+class LauncherFile {
+ public:
+  // Reads the regular file at `name`, following symbolic links. For a run
+  // that will replace it (`to_replace`), first takes the lock that every
+  // such run takes on the launcher's directory, held until the object
+  // goes, so that relocations of one launcher never overlap and each reads
+  // what the one before it wrote; and removes what killed runs left there.
+  // Refuses, without waiting or reading, anything but a regular file and a
+  // file larger than kMaxLauncherSize. Throws ToolError when it cannot.
+  static LauncherFile open(const std::string& name, bool to_replace);
+
+  const std::string& name() const { return name_; }
+  const std::string& bytes() const { return bytes_; }
+
+  // Replaces the file with `bytes`, keeping its owner, group, mode and
+  // extended attributes (see StagedFile for how). Throws ToolError on any
+  // failure, and the launcher is then exactly as it was.
+  void replace(std::string_view bytes);
+
+ private:
+  LauncherFile() = default;
+
+  std::string name_;  // as the user gave it, for messages
+  std::string dir_;   // with symbolic links followed
+  std::string base_;
+  UniqueFd dir_fd_;
+  std::string bytes_;
+  FileAttributes attributes_;
 };
-
-// Reads the regular file at `name`, following symbolic links. Throws
-// ToolError when it cannot.
-LauncherFile read_launcher_file(const std::string& name);
-
-// Replaces `file` with `bytes`: a temporary file in the same directory is
-// given the launcher's owner and mode, written, synced and renamed over it.
-// Throws ToolError on any failure, after removing the temporary file, so
-// the launcher is then exactly as it was.
-void replace_launcher_file(const LauncherFile& file, std::string_view bytes);
 
 }  // namespace vostc::relocate

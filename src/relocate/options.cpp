@@ -24,10 +24,24 @@ prints the target path in that form. Where the padding would leave exactly
 two leading slashes, which some systems read as a network path, the slashes
 go after STORE instead.
 
-The file is replaced atomically: the new contents go to a temporary file in
-the same directory, which gets the launcher's mode, is synced and renamed
-over the launcher. A LAUNCHER that is a symbolic link is followed and the
-file it names is replaced. On any error the launcher is left as it was.
+The file is replaced atomically and keeps its owner, group, mode (set-ID
+bits included) and extended attributes, file capabilities among them. The
+new contents go to a file in the same directory that no name reaches (where
+the system has none such, one with a temporary name and mode 0600), which
+is synced, given those attributes and renamed over the launcher. A run
+killed outright may leave a file .vostc-relocate-XXXXXX there; the next
+relocation in that directory removes it. Relocations in one directory wait
+for each other, so each sees what the one before it wrote. A LAUNCHER that
+is a symbolic link is followed and the file it names is replaced. On any
+error the launcher is left as it was.
+
+Refused, with the launcher untouched: anything but a regular file; a file
+larger than 64 MiB, which no launcher comes near; an ELF launcher cut short
+or damaged, whose headers name bytes past its end; a STORE holding ':',
+which would split every search path the launcher sets; and a launcher whose
+owner, group or attributes the user running the tool cannot give the new
+file (only root may give a file to another user or to a group it is not
+in, or set file capabilities).
 
 Options:
   --from OLD   rewrite the slots that an earlier relocation filled with OLD,
@@ -41,7 +55,8 @@ Every slot must be found: the launcher records how many it has, and a file
 with no record, or with a different number of matching slots, is refused.
 
 Exit status: 0 on success or when the slots already hold STORE; 1 when the
-launcher cannot be read, relocated or replaced; 2 for a bad command line.
+launcher cannot be read, relocated or replaced, when memory runs out, or
+when the report cannot be written; 2 for a bad command line.
 )";
 
 ToolError usage(const std::string& message) {
@@ -89,7 +104,7 @@ Options parse_options(const std::vector<std::string_view>& args) {
                 (operands.size() == 1 ? "" : "s"));
   options.launcher = operands[0];
   options.store = operands[1];
-  check_store_path(options.store, "STORE");
+  check_new_store_path(options.store);
   if (options.from) check_store_path(*options.from, "OLD (--from)");
   return options;
 }

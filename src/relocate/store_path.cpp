@@ -21,6 +21,13 @@ void check_store_path(std::string_view path, std::string_view role) {
     throw ToolError(kBadUsage, name + " holds a newline byte");
 }
 
+void check_new_store_path(std::string_view path) {
+  check_store_path(path, "STORE");
+  if (path.find(':') != std::string_view::npos)
+    throw ToolError(kBadUsage, "STORE holds ':', which would split every "
+                               "search path the launcher sets");
+}
+
 std::string padded_store(std::string_view path) {
   const std::size_t pad = kPlaceholderLength - path.size();
   const std::size_t lead = path.find_first_not_of('/');

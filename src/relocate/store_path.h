@@ -27,6 +27,12 @@ namespace vostc::relocate {
 // as in "STORE" or "--from OLD".
 void check_store_path(std::string_view path, std::string_view role);
 
+// check_store_path for the new store, which may also not hold ':': the
+// launcher joins store paths into search-path variables with ':', so one
+// there would split each of them into two paths, the second relative.
+// (An old store given with --from may hold one, to repair such a launcher.)
+void check_new_store_path(std::string_view path);
+
 // `path` (already checked) padded with '/' to exactly one slot's length.
 std::string padded_store(std::string_view path);
 

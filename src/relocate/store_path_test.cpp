@@ -33,6 +33,20 @@ TEST(StorePath, RejectsWhatNoSlotCanHold) {
   EXPECT_NO_THROW(check_store_path("/" + std::string(85, 'a'), "STORE"));
 }
 
+TEST(StorePath, ANewStoreMayNotHoldAColon) {
+  try {
+    check_new_store_path("/opt/a:b");
+    ADD_FAILURE() << "accepted";
+  } catch (const ToolError& e) {
+    EXPECT_STREQ(e.what(), "STORE holds ':', which would split every search "
+                           "path the launcher sets");
+    EXPECT_EQ(e.status(), kBadUsage);
+  }
+  // The old store of a launcher relocated that way can still be named.
+  EXPECT_NO_THROW(check_store_path("/opt/a:b", "OLD (--from)"));
+  EXPECT_NO_THROW(check_new_store_path("/opt/a-b"));
+}
+
 TEST(StorePath, PadsWithSlashesToTheSlotLength) {
   const std::string a84(84, 'a'), a85(85, 'a');
   struct Case {

@@ -1,0 +1,27 @@
+// Whether an executable's file holds everything its ELF headers say it
+// does, so that a launcher cut short or damaged is not relocated and left
+// as a broken executable that only fails when it is run.
+//
+//   a launcher as built                    => nothing
+//   the same cut short at 600000 bytes     => "its section header table ends
+//                                              at byte 899808, past the end
+//                                              of the file (600000 bytes)"
+//   bytes that do not begin "\177ELF"      => nothing (another format)
+//
+// Both classes (32 and 64 bit) and both byte orders are read, since a
+// launcher may be built for another machine than the one relocating it.
+// The section header table is checked first: linkers put it at the very end
+// of the file, so a file cut anywhere names its full length there.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vostc::relocate {
+
+// What part of the layout lies past the end of `bytes`, or is unreadable,
+// in words for the user; nothing when the layout fits.
+std::optional<std::string> elf_layout_fault(std::string_view bytes);
+
+}  // namespace vostc::relocate

@@ -1,0 +1,170 @@
+#include "relocate/staged_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "relocate/temp_name.h"
+#include "relocate/tool_error.h"
+#include "relocate/unnamed_file.h"
+
+namespace vostc::relocate {
+
+namespace {
+
+// Names need only differ between runs: creation with O_EXCL and linking
+// both refuse a taken name, and a taken name is tried again.
+std::uint64_t next_random() {
+  static std::uint64_t state = [] {
+    timespec t = {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<std::uint64_t>(t.tv_nsec) ^
+           static_cast<std::uint64_t>(t.tv_sec) << 30 ^
+           static_cast<std::uint64_t>(::getpid()) << 12;
+  }();
+  std::uint64_t z = state += 0x9e3779b97f4a7c15;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+  return z ^ (z >> 31);
+}
+
+constexpr int kNameTries = 100;
+
+ToolError call_error(const std::string& call) {
+  return ToolError(kFailed, call + ": " + std::strerror(errno));
+}
+
+// Holds off every signal that can wait, so that a kill arriving between
+// the steps of putting the file in place takes effect after the last one.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &old_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+}  // namespace
+
+StagedFile::StagedFile(int dir_fd, const std::string& dir_name, bool unnamed)
+    : dir_fd_(dir_fd) {
+  const std::string call = "open a new file in \"" + dir_name + "\"";
+  if (unnamed) {
+    fd_ = open_unnamed_file(dir_fd);
+    if (fd_ >= 0) {
+      unnamed_ = true;
+      return;
+    }
+    if (!unnamed_files_unsupported(errno)) throw call_error(call);
+  }
+  for (int i = 0; i < kNameTries; ++i) {
+    std::string name = temp_name(next_random());
+    fd_ = ::openat(dir_fd, name.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+      name_ = std::move(name);
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  throw call_error(call);
+}
+
+StagedFile::~StagedFile() {
+  discard_name();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void StagedFile::discard_name() {
+  if (name_.empty()) return;
+  const int error = errno;
+  (void)::unlinkat(dir_fd_, name_.c_str(), 0);
+  name_.clear();
+  errno = error;
+}
+
+bool StagedFile::replace(const std::string& target,
+                         const std::function<void(int)>& finish) {
+  if (unnamed_) {
+    finish(fd_);
+    if (::fsync(fd_) != 0) throw call_error("fsync");
+    {
+      SignalsHeld held;
+      int tries = 0;
+      for (;;) {
+        std::string name = temp_name(next_random());
+        if (link_unnamed_file(fd_, dir_fd_, name.c_str()) == 0) {
+          name_ = std::move(name);
+          break;
+        }
+        if (errno == EEXIST && ++tries < kNameTries) continue;
+        if (unnamed_link_unsupported(errno)) return false;
+        throw call_error("linkat");
+      }
+      rename_over(target);
+    }
+  } else {
+    SignalsHeld held;
+    try {
+      finish(fd_);
+      if (::fsync(fd_) != 0) throw call_error("fsync");
+      rename_over(target);
+    } catch (...) {
+      // Before the signals held off can end the run with the name still
+      // there.
+      discard_name();
+      throw;
+    }
+  }
+  // The rename is done; syncing the directory only makes it survive a
+  // crash sooner, so a failure here changes nothing the user can act on.
+  (void)::fsync(dir_fd_);
+  return true;
+}
+
+void StagedFile::rename_over(const std::string& target) {
+  if (::renameat(dir_fd_, name_.c_str(), dir_fd_, target.c_str()) != 0) {
+    ToolError error = call_error("rename");
+    discard_name();
+    throw error;
+  }
+  name_.clear();
+}
+
+void remove_leftovers(int dir_fd, std::string_view launcher) {
+  const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir))
+    if (is_leftover_name(entry->d_name, launcher)) names.push_back(entry->d_name);
+  ::closedir(dir);
+  // Only files: a directory or link of that name is someone else's.
+  for (const std::string& name : names) {
+    struct stat st;
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode))
+      (void)::unlinkat(dir_fd, name.c_str(), 0);
+  }
+}
+
+}  // namespace vostc::relocate

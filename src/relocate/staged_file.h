@@ -1,0 +1,62 @@
+// A launcher's new file, written beside the old one and put in its place
+// in one step, so that no name ever shows it half written or privileged
+// before it is the launcher.
+//
+// Where the system allows it (Linux, O_TMPFILE) the new file has no name
+// while it is written and given its owner, attributes and mode; only then
+// is it linked in under a short temporary name and renamed over the old
+// file at once, every signal that can wait held off in between. Elsewhere,
+// and on file systems without unnamed files, it is created under a
+// temporary name with mode 0600 for the user running the tool, and gets
+// its owner, attributes and mode only just before the rename, signals held
+// off likewise. A run killed outright (SIGKILL, a crash) may leave such a
+// name behind: a complete copy if it struck between link and rename, a
+// partial private one in the named fallback; the next relocation in the
+// directory removes it (remove_leftovers).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vostc::relocate {
+
+class StagedFile {
+ public:
+  // Creates the new, empty file in the directory open at `dir_fd`,
+  // unnamed when `unnamed` and the system allows it. Throws ToolError
+  // naming `dir_name`.
+  StagedFile(int dir_fd, const std::string& dir_name, bool unnamed);
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  int fd() const { return fd_; }
+  bool unnamed() const { return unnamed_; }
+  // The temporary name while the file has one, else empty.
+  const std::string& name() const { return name_; }
+
+  // Gives the written file its final attributes with `finish`, syncs it
+  // and renames it over `target` in the directory, then syncs that.
+  // Returns false, having changed nothing, when an unnamed file cannot be
+  // linked into the directory here: stage a named one instead. Throws
+  // ToolError on any other failure, the temporary name removed.
+  bool replace(const std::string& target, const std::function<void(int)>& finish);
+
+ private:
+  void rename_over(const std::string& target);
+  void discard_name();
+
+  int dir_fd_;
+  int fd_ = -1;
+  bool unnamed_ = false;
+  std::string name_;
+};
+
+// Removes from the directory open at `dir_fd` the regular files whose
+// names only a relocation of `launcher` or any other launcher there gives
+// (is_leftover_name). Call it only while holding the directory's lock, so
+// that no running relocation still owns one.
+void remove_leftovers(int dir_fd, std::string_view launcher);
+
+}  // namespace vostc::relocate

@@ -1,0 +1,36 @@
+#include "relocate/temp_name.h"
+
+namespace vostc::relocate {
+
+namespace {
+
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kRandomLength = 6;
+
+bool ends_in_random_part(std::string_view entry, std::string_view prefix) {
+  if (entry.size() != prefix.size() + kRandomLength || !entry.starts_with(prefix))
+    return false;
+  return entry.substr(prefix.size()).find_first_not_of(kAlphabet) ==
+         std::string_view::npos;
+}
+
+}  // namespace
+
+std::string temp_name(std::uint64_t random) {
+  std::string name(kTempPrefix);
+  for (std::size_t i = 0; i < kRandomLength; ++i) {
+    name += kAlphabet[random % kAlphabet.size()];
+    random /= kAlphabet.size();
+  }
+  return name;
+}
+
+bool is_leftover_name(std::string_view entry, std::string_view launcher) {
+  if (ends_in_random_part(entry, kTempPrefix)) return true;
+  std::string earlier(1, '.');
+  earlier.append(launcher).append(".relocate-");
+  return ends_in_random_part(entry, earlier);
+}
+
+}  // namespace vostc::relocate

@@ -1,0 +1,29 @@
+// The names vostc-relocate gives the new file of a launcher while putting
+// it in place, and the names a killed run may have left behind.
+//
+// The name is short and the same for every launcher, so a launcher whose
+// own name is as long as the system allows can still be relocated.
+//
+//   temp_name(0)                                    => ".vostc-relocate-AAAAAA"
+//   is_leftover_name(".vostc-relocate-x1Y2z3", "vostc")  => true
+//   is_leftover_name(".vostc.relocate-Ab12Cd", "vostc")  => true (the name
+//       earlier versions gave the new file of "vostc")
+//   is_leftover_name(".vostc-relocate-x1Y2z", "vostc")   => false
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vostc::relocate {
+
+inline constexpr std::string_view kTempPrefix = ".vostc-relocate-";
+
+// kTempPrefix and six letters or digits drawn from `random`.
+std::string temp_name(std::uint64_t random);
+
+// Whether `entry`, a name in the directory of the launcher named
+// `launcher`, is one that a relocation gives a new file.
+bool is_leftover_name(std::string_view entry, std::string_view launcher);
+
+}  // namespace vostc::relocate

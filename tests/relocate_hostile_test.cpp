@@ -1,0 +1,454 @@
+// vostc-relocate as an attacker or a careless installer would run it:
+// set-ID and capable launchers, other users, kills at random moments,
+// relocations racing each other, too little memory, odd file names and
+// standard output that cannot be written.
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "support/process.h"
+#include "support/temp_tree.h"
+
+namespace vostc::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSlot(86, '_');
+
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunResult relocate(std::vector<std::string> args,
+                   std::function<void()> in_child = {}) {
+  args.insert(args.begin(), VOSTC_RELOCATE);
+  return run({VOSTC_RELOCATE, args, {}, "", std::move(in_child)});
+}
+
+// A relocation left running, to be killed or raced.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> args) {
+    args.insert(args.begin(), VOSTC_RELOCATE);
+    out_ = memfd_create("stdout", 0);
+    err_ = memfd_create("stderr", 0);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char* envp[] = {nullptr};
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out_, 1);
+      dup2(err_, 2);
+      execve(VOSTC_RELOCATE, argv.data(), envp);
+      _exit(127);
+    }
+  }
+  void kill(int signal) { ::kill(pid_, signal); }
+  RunResult wait() {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0) {
+    }
+    RunResult r;
+    r.out = read_back(out_);
+    r.err = read_back(err_);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+  }
+
+ private:
+  static std::string read_back(int fd) {
+    std::string s;
+    char buf[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) s.append(buf, n);
+    close(fd);
+    return s;
+  }
+  pid_t pid_ = -1;
+  int out_ = -1, err_ = -1;
+};
+
+struct Ids {
+  uid_t uid;
+  gid_t gid;
+};
+
+Ids user(const char* name) {
+  const passwd* pw = getpwnam(name);
+  if (pw == nullptr) throw std::runtime_error(std::string("no user ") + name);
+  return {pw->pw_uid, pw->pw_gid};
+}
+
+// Runs the child as `ids` with no supplementary groups, the way
+// `setpriv --reuid --regid --clear-groups` would.
+std::function<void()> as(Ids ids) {
+  return [ids] {
+    if (setgroups(0, nullptr) != 0 || setresgid(ids.gid, ids.gid, ids.gid) != 0 ||
+        setresuid(ids.uid, ids.uid, ids.uid) != 0)
+      _exit(126);
+  };
+}
+
+// Every extended attribute of a file, name to value.
+std::map<std::string, std::string> xattrs(const std::string& path) {
+  std::map<std::string, std::string> out;
+  char names[4096];
+  ssize_t n = listxattr(path.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < n; at += std::strlen(names + at) + 1) {
+    char value[4096];
+    ssize_t size = getxattr(path.c_str(), names + at, value, sizeof value);
+    if (size >= 0) out[names + at] = std::string(value, size);
+  }
+  return out;
+}
+
+struct stat stat_of(const std::string& path) {
+  struct stat st = {};
+  if (stat(path.c_str(), &st) != 0) throw std::runtime_error("stat " + path);
+  return st;
+}
+
+bool program_exists(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+std::string getcap(const std::string& path) {
+  return run({"/usr/sbin/getcap", {"getcap", path}, {}, "", {}}).out;
+}
+
+TEST(RelocateHostile, RootKeepsOwnerModeCapabilitiesAndEveryAttribute) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the launcher away";
+  TempDir tmp;
+  const std::string launcher = install_tree(tmp / "R", false);
+  const Ids daemon = user("daemon");
+  ASSERT_EQ(chown(launcher.c_str(), daemon.uid, daemon.gid), 0);
+  ASSERT_EQ(chmod(launcher.c_str(), 06755), 0);
+  ASSERT_EQ(setxattr(launcher.c_str(), "user.vostc.note", "kept", 4, 0), 0)
+      << "the test file system takes no user attributes";
+  ASSERT_EQ(setxattr(launcher.c_str(), "trusted.vostc", "t\0x", 3, 0), 0);
+  const bool with_setcap = program_exists("/usr/sbin/setcap");
+  if (with_setcap) {
+    RunResult set = run({"/usr/sbin/setcap",
+                         {"setcap", "cap_net_bind_service,cap_chown+ep", launcher},
+                         {}, "", {}});
+    ASSERT_EQ(set.status, 0) << set.err;
+  }
+  const auto attributes = xattrs(launcher);
+  const std::string caps = with_setcap ? getcap(launcher) : "";
+
+  RunResult r = relocate({launcher, "/opt/pkg"});
+  EXPECT_EQ(r.out, launcher + ": 7 slots relocated to /opt/pkg\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct stat st = stat_of(launcher);
+  EXPECT_EQ(st.st_mode & 07777, 06755u);
+  EXPECT_EQ(st.st_uid, daemon.uid);
+  EXPECT_EQ(st.st_gid, daemon.gid);
+  EXPECT_EQ(xattrs(launcher), attributes);
+  EXPECT_EQ(attributes.size(), with_setcap ? 3u : 2u);
+  if (with_setcap) {
+    EXPECT_NE(caps.find("cap_chown,cap_net_bind_service=ep"), std::string::npos)
+        << caps;
+    EXPECT_EQ(getcap(launcher), caps);
+  } else {
+    std::printf("setcap is not installed (libcap2-bin): capabilities not checked\n");
+  }
+}
+
+// A user who owns the launcher keeps its set-ID bits: the kernel clears them
+// whenever such a user writes the file, so they must be set after the last
+// write.
+TEST(RelocateHostile, AnOwnerWhoIsNotRootKeepsTheSetIdBits) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  TempDir tmp;
+  const Ids nobody = user("nobody");
+  chmod(tmp.path().c_str(), 0755);
+  const std::string launcher = install_tree(tmp / "R", false);
+  ASSERT_EQ(chown((tmp / "R/bin").c_str(), nobody.uid, nobody.gid), 0);
+  for (mode_t mode : {04755, 02755, 06755, 04700, 0750}) {
+    SCOPED_TRACE(mode);
+    copy_executable(VOSTC_BINARY, launcher);
+    ASSERT_EQ(chown(launcher.c_str(), nobody.uid, nobody.gid), 0);
+    ASSERT_EQ(chmod(launcher.c_str(), mode), 0);
+    RunResult r = relocate({launcher, "/opt/pkg"}, as(nobody));
+    EXPECT_EQ(r.out, launcher + ": 7 slots relocated to /opt/pkg\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    struct stat st = stat_of(launcher);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(st.st_uid, nobody.uid);
+    EXPECT_EQ(st.st_gid, nobody.gid);
+    EXPECT_EQ(read_file(launcher).find(kSlot), std::string::npos);
+  }
+}
+
+// What a user other than root cannot carry over is refused, and the
+// launcher stays exactly as it was: bytes, inode, owner and mode.
+TEST(RelocateHostile, WhatAnotherUserCannotKeepIsRefusedUntouched) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  TempDir tmp;
+  const Ids nobody = user("nobody"), daemon = user("daemon");
+  chmod(tmp.path().c_str(), 0755);
+  const std::string dir = tmp / "R/bin";
+  const std::string launcher = install_tree(tmp / "R", false);
+  const bool with_setcap = program_exists("/usr/sbin/setcap");
+  struct Case {
+    const char* what;
+    Ids file;
+    mode_t mode, dir_mode;
+    bool capability;
+    std::string err;
+  } cases[] = {
+      {"root's launcher in a world-writable directory", {0, 0}, 04755, 0777,
+       false,
+       "cannot replace \"" + launcher +
+           "\": it belongs to user 0 and group 0, which only root can give "
+           "its replacement (fchown: Operation not permitted)"},
+      {"daemon's launcher", daemon, 0755, 0777, false,
+       "cannot replace \"" + launcher +
+           "\": it belongs to user 1 and group 1, which only root can give "
+           "its replacement (fchown: Operation not permitted)"},
+      {"its own launcher in root's group", {nobody.uid, 0}, 02755, 0777,
+       false,
+       "cannot replace \"" + launcher + "\": it belongs to user 65534 and "
+           "group 0, which only root can give its replacement (fchown: "
+           "Operation not permitted)"},
+      {"its own launcher with file capabilities", nobody, 0755, 0777, true,
+       "cannot replace \"" + launcher +
+           "\": its extended attribute \"security.capability\" cannot be "
+           "copied (fsetxattr: Operation not permitted)"},
+      {"a directory it cannot write to", nobody, 0755, 0555, false,
+       "cannot replace \"" + launcher + "\": open a new file in \"" + dir +
+           "\": Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.capability && !with_setcap) {
+      std::printf("setcap is not installed (libcap2-bin): case skipped\n");
+      continue;
+    }
+    copy_executable(VOSTC_BINARY, launcher);
+    ASSERT_EQ(chown(launcher.c_str(), c.file.uid, c.file.gid), 0);
+    ASSERT_EQ(chmod(launcher.c_str(), c.mode), 0);
+    if (c.capability) {
+      RunResult set = run({"/usr/sbin/setcap", {"setcap", "cap_chown+ep", launcher},
+                           {}, "", {}});
+      ASSERT_EQ(set.status, 0) << set.err;
+    }
+    ASSERT_EQ(chmod(dir.c_str(), c.dir_mode), 0);
+    const std::string bytes = read_file(launcher);
+    const auto attributes = xattrs(launcher);
+    const struct stat before = stat_of(launcher);
+
+    RunResult r = relocate({launcher, "/opt/pkg"}, as(nobody));
+    EXPECT_EQ(r.err, "vostc-relocate: " + c.err + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    const struct stat after = stat_of(launcher);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, c.file.uid);
+    EXPECT_EQ(after.st_gid, c.file.gid);
+    EXPECT_TRUE(read_file(launcher) == bytes);
+    EXPECT_EQ(xattrs(launcher), attributes);
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"vostc"});
+    chmod(dir.c_str(), 0755);
+  }
+}
+
+// Kills at random moments of a relocation leave the launcher either as it
+// was or wholly relocated, with its mode, and no copy of it behind: except
+// that SIGKILL, which cannot be held off, may strike between the finished
+// copy's link and its rename, and then the next relocation removes it.
+TEST(RelocateHostile, KillsLeaveNoTemporaryCopyBehind) {
+  TempDir tmp;
+  const std::string dir = tmp / "R/bin";
+  const std::string launcher = install_tree(tmp / "R", false);
+  const std::string original = read_file(launcher);
+  std::string relocated = original;
+  for (std::size_t at = relocated.find(kSlot); at != std::string::npos;
+       at = relocated.find(kSlot, at + 86))
+    relocated.replace(at, 86, std::string(78, '/') + "/opt/pkg");
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  // Up to a little longer than a whole run takes, fsync included.
+  std::uniform_int_distribution<int> delay_us(0, 60000);
+  const int signals[] = {SIGKILL, SIGTERM, SIGHUP};
+  int outcomes[2] = {0, 0};
+  for (int i = 0; i < 40; ++i) {
+    const int signal = signals[i % 3];
+    SCOPED_TRACE("run " + std::to_string(i) + ", signal " + std::to_string(signal));
+    copy_executable(VOSTC_BINARY, launcher);
+    chmod(launcher.c_str(), 04755);
+    Child child({launcher, "/opt/pkg"});
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    child.kill(signal);
+    RunResult r = child.wait();
+
+    const std::string bytes = read_file(launcher);
+    ASSERT_TRUE(bytes == original || bytes == relocated) << bytes.size();
+    ++outcomes[bytes == relocated];
+    EXPECT_EQ(stat_of(launcher).st_mode & 07777, 04755u);
+    std::vector<std::string> names = entries(dir);
+    auto self = std::find(names.begin(), names.end(), "vostc");
+    ASSERT_NE(self, names.end());
+    names.erase(self);
+    if (!names.empty()) {
+      ASSERT_EQ(signal, SIGKILL) << names[0];
+      ASSERT_EQ(names.size(), 1u);
+      EXPECT_EQ(names[0].rfind(".vostc-relocate-", 0), 0u) << names[0];
+      EXPECT_TRUE(read_file(dir + "/" + names[0]) == relocated);
+      copy_executable(VOSTC_BINARY, launcher);
+      EXPECT_EQ(relocate({launcher, "/opt/pkg"}).status, 0);
+      EXPECT_EQ(entries(dir), std::vector<std::string>{"vostc"});
+    }
+    if (r.status == 0) {
+      EXPECT_TRUE(bytes == relocated);
+    }
+  }
+  std::printf("kills: %d left the launcher as it was, %d relocated\n",
+              outcomes[0], outcomes[1]);
+}
+
+// What a run killed between link and rename left, or what earlier versions
+// left under the launcher's own name, goes with the next relocation there.
+TEST(RelocateHostile, TheNextRelocationRemovesWhatKilledRunsLeft) {
+  TempDir tmp;
+  const std::string dir = tmp / "R/bin";
+  const std::string launcher = install_tree(tmp / "R", false);
+  const std::string copy = read_file(launcher);
+  write_file(dir + "/.vostc-relocate-Ab12Cd", copy, 04755);
+  write_file(dir + "/.vostc.relocate-x1Y2z3", copy.substr(0, 4096), 04755);
+  write_file(dir + "/.vostc-relocate-notes", "someone else's", 0644);
+  RunResult r = relocate({launcher, "/opt/pkg"});
+  EXPECT_EQ(r.out, launcher + ": 7 slots relocated to /opt/pkg\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(entries(dir),
+            (std::vector<std::string>{".vostc-relocate-notes", "vostc"}));
+}
+
+// Two relocations of one launcher at once: the second waits for the first
+// and reports what it then finds, so no success is silently undone.
+TEST(RelocateHostile, RacingRelocationsNeverBothSucceed) {
+  TempDir tmp;
+  const std::string launcher = install_tree(tmp / "R", false);
+  const std::string refusal =
+      "vostc-relocate: " + launcher +
+      ": no placeholder slots left (the launcher has 7); if it was relocated "
+      "before, name that store with --from OLD\n";
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE("pair " + std::to_string(i));
+    copy_executable(VOSTC_BINARY, launcher);
+    Child a({launcher, "/opt/a"}), b({launcher, "/opt/b"});
+    RunResult ra = a.wait(), rb = b.wait();
+    ASSERT_EQ(ra.status + rb.status, 1) << ra.err << rb.err;
+    const RunResult& won = ra.status == 0 ? ra : rb;
+    const RunResult& lost = ra.status == 0 ? rb : ra;
+    const std::string store = ra.status == 0 ? "/opt/a" : "/opt/b";
+    EXPECT_EQ(won.out, launcher + ": 7 slots relocated to " + store + "\n");
+    EXPECT_EQ(lost.err, refusal);
+    EXPECT_EQ(lost.out, "");
+    EXPECT_NE(read_file(launcher).find(std::string(86 - store.size(), '/') + store),
+              std::string::npos);
+  }
+}
+
+TEST(RelocateHostile, FileNamesUpToTheSystemLimit) {
+  TempDir tmp;
+  for (std::size_t length : {239, 255}) {
+    SCOPED_TRACE(length);
+    const std::string launcher = tmp / ("bin" + std::to_string(length)) + "/" +
+                                 std::string(length, 'v');
+    copy_executable(VOSTC_BINARY, launcher);
+    RunResult r = relocate({launcher, "/opt/pkg"});
+    EXPECT_EQ(r.out, launcher + ": 7 slots relocated to /opt/pkg\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(launcher).find(kSlot), std::string::npos);
+  }
+}
+
+// Too little memory is an error the tool reports, never an abort: at each
+// limit the launcher is either relocated or left untouched.
+TEST(RelocateHostile, TooLittleMemoryIsAClearError) {
+#if VOSTC_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs more address space";
+#endif
+  TempDir tmp;
+  const std::string launcher = install_tree(tmp / "R", false);
+  const std::string original = read_file(launcher);
+  int out_of_memory = 0;
+  for (rlim_t limit : {1'500'000, 2'000'000, 2'500'000, 3'000'000, 4'000'000}) {
+    SCOPED_TRACE(limit);
+    copy_executable(VOSTC_BINARY, launcher);
+    RunResult r = relocate({launcher, "/opt/pkg"}, [limit] {
+      rlimit l = {limit, limit};
+      setrlimit(RLIMIT_AS, &l);
+    });
+    if (r.status == 0) {
+      EXPECT_EQ(r.out, launcher + ": 7 slots relocated to /opt/pkg\n");
+      EXPECT_EQ(read_file(launcher).find(kSlot), std::string::npos);
+    } else {
+      ++out_of_memory;
+      EXPECT_EQ(r.err, "vostc-relocate: out of memory\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(read_file(launcher) == original);
+    }
+  }
+  EXPECT_GT(out_of_memory, 0) << "no limit was low enough to show the error";
+}
+
+// A report that cannot be written is a failure: an installer's script must
+// not read silence as success.
+TEST(RelocateHostile, AReportThatCannotBeWrittenFails) {
+  TempDir tmp;
+  const std::string launcher = install_tree(tmp / "R", false);
+  const auto full = [] {
+    int fd = open("/dev/full", O_WRONLY);
+    dup2(fd, 1);
+  };
+  const auto closed = [] { close(1); };
+  struct Case {
+    std::vector<std::string> args;
+    std::function<void()> in_child;
+    std::string err;
+  } cases[] = {
+      {{"--help"}, full, "No space left on device"},
+      {{"--dry-run", launcher, "/opt/pkg"}, full, "No space left on device"},
+      {{"--help"}, closed, "Bad file descriptor"},
+      {{launcher, "/opt/pkg"}, closed, "Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.err);
+    RunResult r = relocate(c.args, c.in_child);
+    EXPECT_EQ(r.err, "vostc-relocate: cannot write to standard output: " +
+                         c.err + "\n");
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+}  // namespace
+}  // namespace vostc::testing
