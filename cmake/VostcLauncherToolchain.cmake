@@ -10,6 +10,13 @@ add_library(vostc_launcher_flags INTERFACE)
 target_compile_options(vostc_launcher_flags INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
 
+# The check of calls through function pointers lives in the sanitizer's C++
+# runtime, which a launcher does not link.
+if(VOSTC_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(vostc_launcher_flags INTERFACE
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-sanitize=function>)
+endif()
+
 set(VOSTC_LAUNCHER_LIBC "host")
 if(VOSTC_STATIC AND VOSTC_MUSL AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   find_file(VOSTC_MUSL_SPECS musl-gcc.specs

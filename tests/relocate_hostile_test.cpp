@@ -398,11 +398,14 @@ TEST(RelocateHostile, TooLittleMemoryIsAClearError) {
 #endif
   TempDir tmp;
   const std::string launcher = install_tree(tmp / "R", false);
-  const std::string original = read_file(launcher);
+  // Two megabytes after the executable's own bytes make the file costly to
+  // hold whatever the launcher's own size.
+  const std::string original = read_file(launcher) + std::string(2 << 20, '\0');
   int out_of_memory = 0;
-  for (rlim_t limit : {1'500'000, 2'000'000, 2'500'000, 3'000'000, 4'000'000}) {
+  for (rlim_t limit : {1'500'000, 2'000'000, 3'000'000, 4'000'000, 6'000'000,
+                       8'000'000, 12'000'000}) {
     SCOPED_TRACE(limit);
-    copy_executable(VOSTC_BINARY, launcher);
+    write_file(launcher, original, 0755);
     RunResult r = relocate({launcher, "/opt/pkg"}, [limit] {
       rlimit l = {limit, limit};
       setrlimit(RLIMIT_AS, &l);

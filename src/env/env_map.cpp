@@ -161,9 +161,11 @@ void EnvMap::set(Bytes entry, size_t name_length) {
 }
 
 bool EnvMap::lookup(Bytes name, Bytes& value) const {
-  if (name.find('=') != Bytes::npos ||
-      name.find('\0') != Bytes::npos)
-    return false;
+  if (name.contains('=') || name.contains('\0')) return false;
+  return lookup_name(name, value);
+}
+
+bool EnvMap::lookup_name(Bytes name, Bytes& value) const {
   const uint32_t s = slots_[slot_of(name, hash(name))];
   if (s == 0) return false;
   value = list_[binding_of(s)].substr(name.size() + 1);
@@ -196,10 +198,16 @@ void EnvMap::seed(const char* const* environ, size_t count) {
   const size_t mask = slots_.size() - 1;
   const unsigned shift = shift_;
   for (size_t i = 0; i < count; ++i) {
-    const Bytes entry = environ[i];
-    const size_t name_length = entry.find('=');
-    if (name_length == Bytes::npos) continue;
-    const Bytes name = entry.substr(0, name_length);
+    // One pass over the name, and past it only as far as it takes to tell
+    // a long entry: most values are never measured.
+    const char* const entry = environ[i];
+    size_t name_length = 0;
+    while (entry[name_length] != '=' && entry[name_length] != '\0')
+      ++name_length;
+    if (entry[name_length] == '\0') continue;
+    size_t seen = name_length + 1;
+    while (seen < EnvEntries::kLongEntry && entry[seen] != '\0') ++seen;
+    const Bytes name(entry, name_length);
     const uint64_t h = hash(name);
     const uint32_t tag = static_cast<uint32_t>(h >> (32 + shift));
     size_t slot = h & mask;
@@ -208,13 +216,13 @@ void EnvMap::seed(const char* const* environ, size_t count) {
     size_t binding;
     if (slots[slot] != 0) {
       binding = binding_of(slots[slot]);
-      list_.entries[binding] = entry.data();
+      list_.entries[binding] = entry;
     } else {
       binding = list_.entries.size();
-      list_.entries.push_back(entry.data());
+      list_.entries.push_back(entry);
       slots[slot] = (tag << shift) | static_cast<uint32_t>(binding + 1);
     }
-    if (entry.size() >= EnvEntries::kLongEntry)
+    if (seen >= EnvEntries::kLongEntry)
       list_.long_entries.push_back(static_cast<uint32_t>(binding));
   }
 }
@@ -245,11 +253,14 @@ void apply_settings(EnvMap& map, Slice<EnvSetting> settings, bool secure) {
   const VariablePattern variable;
   auto replace = [&map](const Match& m, Bytes text) {
     Bytes value;
-    map.lookup(matched_group(m, 1, text), value);
+    // A name the pattern matched is made of name bytes only.
+    map.lookup_name(matched_group(m, 1, text), value);
     return value;
   };
   for (const EnvSetting& setting : settings) {
-    Text entry(setting.name.size() + 1 + setting.value.size());
+    // Room for what the references usually bring, so that the entry is
+    // written once and never moved as it grows.
+    Text entry(setting.name.size() + 1 + setting.value.size() + 256);
     entry += setting.name;
     entry += '=';
     global_substitute(variable, replace, setting.value, entry);

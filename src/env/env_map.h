@@ -22,6 +22,10 @@ struct EnvEntries {
   // make one, where an installer padded a path with NUL bytes; every other
   // entry is a plain C string.
   Array<Bytes> with_nul;
+  // Entries made by the settings and the fallback, with their lengths,
+  // not yet looked at for NUL bytes: `settle` does that, where the mode
+  // needs it, and only where mode never does.
+  Array<Bytes> made;
   // The positions of the entries that may be kLongEntry bytes long or more,
   // in no order and perhaps more than once; every other entry is shorter.
   // Most variables are short, and this lets a search for long runs of bytes
@@ -32,6 +36,8 @@ struct EnvEntries {
   size_t size() const { return entries.size(); }
   Bytes operator[](size_t i) const {
     for (Bytes e : with_nul)
+      if (e.data() == entries[i]) return e;
+    for (Bytes e : made)
       if (e.data() == entries[i]) return e;
     return entries[i];
   }
@@ -48,7 +54,14 @@ struct EnvEntries {
   // put, for an entry that may hold NUL bytes.
   void put_any(size_t i, Bytes e) {
     put(i, e);
-    if (e.contains('\0')) with_nul.push_back(e);
+    made.push_back(e);
+  }
+  // Moves the made entries that hold NUL bytes to `with_nul`; afterwards
+  // an entry is either there or a plain C string.
+  void settle() {
+    for (Bytes e : made)
+      if (e.contains('\0')) with_nul.push_back(e);
+    made.clear();
   }
   Array<Bytes> views() const;
 };
@@ -77,6 +90,8 @@ class EnvMap {
 
   // The value bound to `name`, if any, in `value`.
   bool lookup(Bytes name, Bytes& value) const;
+  // lookup, for a name known to hold neither '=' nor NUL.
+  bool lookup_name(Bytes name, Bytes& value) const;
 
   size_t size() const { return list_.size(); }
 

@@ -48,14 +48,11 @@ Array<Bytes> expandFallbackEnv(Bytes prefix, Array<Bytes> list,
 }
 
 void rewrite_entries(const FallbackRewriter& rewriter, EnvEntries& env) {
-  Text rewritten;
   auto rewrite = [&](size_t i) {
     const Bytes entry = env[i];
     if (entry.size() < rewriter.run_length()) return;
-    if (rewriter.rewrite(entry, rewritten)) {
-      env.put_any(i, arena().copy(rewritten.view()));
-      rewritten.clear();
-    }
+    Text rewritten;
+    if (rewriter.rewrite(entry, rewritten)) env.put_any(i, rewritten.finish());
   };
   if (rewriter.run_length() < EnvEntries::kLongEntry) {
     for (size_t i = 0; i < env.size(); ++i) rewrite(i);

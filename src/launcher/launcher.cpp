@@ -74,8 +74,10 @@ Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
   Plan plan;
   plan.envList = target_environment(manifest, startup, rewriter);
   plan.mode = select_mode(args, manifest);
+  if (plan.mode != Mode::Where) plan.envList.settle();
   if (plan.mode == Mode::Env) return plan;
-  plan.target = arena().copy(rewriter(manifest.targetTemplate));
+  // Stored strings end in a NUL byte, as rewritten ones do.
+  plan.target = rewriter(manifest.targetTemplate);
   if (plan.mode == Mode::Where) return plan;
   if (args.empty()) fail(Failure::invalid_argument("index out of bounds"));
   plan.argv = args;
