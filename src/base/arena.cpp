@@ -1,7 +1,7 @@
 #include "base/arena.h"
 
 #include <stdint.h>
-#include <stdlib.h>
+#include <sys/mman.h>
 
 #include "launcher/failure.h"
 
@@ -9,7 +9,11 @@ namespace vostc {
 
 namespace {
 
-constinit Arena run_arena;
+// Most runs fit here. Untouched pages of it cost nothing, and no allocator
+// is set up for a run that never needs more.
+alignas(64) char first_block[64 * 1024];
+
+constinit Arena run_arena(first_block, sizeof first_block);
 
 char* align_up(char* p, size_t align) {
   const uintptr_t a = reinterpret_cast<uintptr_t>(p);
@@ -23,17 +27,29 @@ Arena& arena() { return run_arena; }
 void Arena::out_of_memory() { fail(Failure::out_of_memory()); }
 
 void Arena::grow(size_t at_least, size_t align) {
-  // Blocks start small, as most runs need little, and double up to a size
-  // where the cost of asking for one no longer matters; a larger request
-  // gets a block of its own.
+  if (!used_first_block_) {
+    used_first_block_ = true;
+    if (first_ != nullptr && at_least + align <= first_bytes_) {
+      next_ = first_;
+      end_ = first_ + first_bytes_;
+      return;
+    }
+  }
+  // Further blocks come straight from the system, each at least twice the
+  // last, so that a large environment asks a few times only.
   const size_t header = sizeof(Block) + align;
-  if (at_least > static_cast<size_t>(-1) - header) out_of_memory();
+  constexpr size_t kPage = 4096;
+  if (at_least > static_cast<size_t>(-1) / 2 - header - kPage) out_of_memory();
   size_t bytes = block_bytes_;
-  if (block_bytes_ < (size_t{1} << 20)) block_bytes_ *= 2;
   if (bytes < at_least + header) bytes = at_least + header;
-  Block* block = static_cast<Block*>(malloc(bytes));
-  if (block == nullptr) out_of_memory();
+  bytes = (bytes + kPage - 1) & ~(kPage - 1);
+  block_bytes_ = 2 * bytes;
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) out_of_memory();
+  Block* block = static_cast<Block*>(memory);
   block->previous = last_;
+  block->bytes = bytes;
   last_ = block;
   next_ = reinterpret_cast<char*>(block + 1);
   end_ = reinterpret_cast<char*>(block) + bytes;
@@ -68,11 +84,12 @@ bool Arena::extend(const void* p, size_t old_size, size_t new_size) {
 void Arena::release() {
   while (last_ != nullptr) {
     Block* previous = last_->previous;
-    free(last_);
+    munmap(last_, last_->bytes);
     last_ = previous;
   }
   next_ = end_ = nullptr;
-  block_bytes_ = 4096;
+  block_bytes_ = 64 * 1024;
+  used_first_block_ = false;
 }
 
 }  // namespace vostc

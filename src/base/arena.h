@@ -15,6 +15,10 @@ namespace vostc {
 class Arena {
  public:
   constexpr Arena() = default;
+  // An arena that takes its first `bytes` from `first` before asking the
+  // system for more.
+  constexpr Arena(char* first, size_t bytes)
+      : first_(first), first_bytes_(bytes) {}
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
@@ -46,13 +50,17 @@ class Arena {
  private:
   struct Block {
     Block* previous;
+    size_t bytes;
   };
   void grow(size_t at_least, size_t align);
 
+  char* first_ = nullptr;
+  size_t first_bytes_ = 0;
   Block* last_ = nullptr;
   char* next_ = nullptr;
   char* end_ = nullptr;
-  size_t block_bytes_ = 4096;
+  size_t block_bytes_ = 64 * 1024;
+  bool used_first_block_ = false;
 };
 
 // The arena of this run.
