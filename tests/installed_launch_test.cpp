@@ -24,7 +24,7 @@ void rewrite_placeholders(const std::string& path, const std::string& store,
   for (std::size_t at = bytes.find(kRun); at != std::string::npos;
        at = bytes.find(kRun, at + 86), ++runs)
     bytes.replace(at, 86, replacement);
-  ASSERT_GE(runs, 7);  // the prefix, the target and five in the settings
+  ASSERT_GE(runs, 6);  // the target and five in the settings
   write_file(path, bytes, 0755);
 }
 

@@ -34,6 +34,15 @@ namespace fs = std::filesystem;
 
 const std::string kSlot(86, '_');
 
+// Whether a placeholder slot is left in the manifest region of the file at
+// `path`; the launcher's code before the region holds one run of its own.
+bool placeholder_left(const std::string& path) {
+  const std::string bytes = read_file(path);
+  const std::size_t region = bytes.find(std::string("\177VOSTC-MANIFEST", 16));
+  return region == std::string::npos ||
+         bytes.find(kSlot, region) != std::string::npos;
+}
+
 std::vector<std::string> entries(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir))
@@ -159,7 +168,7 @@ TEST(RelocateHostile, RootKeepsOwnerModeCapabilitiesAndEveryAttribute) {
   const std::string caps = with_setcap ? getcap(launcher) : "";
 
   RunResult r = relocate({launcher, "/opt/pkg"});
-  EXPECT_EQ(r.out, launcher + ": 7 slots relocated to /opt/pkg\n");
+  EXPECT_EQ(r.out, launcher + ": 6 slots relocated to /opt/pkg\n");
   ASSERT_EQ(r.status, 0) << r.err;
   struct stat st = stat_of(launcher);
   EXPECT_EQ(st.st_mode & 07777, 06755u);
@@ -192,14 +201,14 @@ TEST(RelocateHostile, AnOwnerWhoIsNotRootKeepsTheSetIdBits) {
     ASSERT_EQ(chown(launcher.c_str(), nobody.uid, nobody.gid), 0);
     ASSERT_EQ(chmod(launcher.c_str(), mode), 0);
     RunResult r = relocate({launcher, "/opt/pkg"}, as(nobody));
-    EXPECT_EQ(r.out, launcher + ": 7 slots relocated to /opt/pkg\n");
+    EXPECT_EQ(r.out, launcher + ": 6 slots relocated to /opt/pkg\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     struct stat st = stat_of(launcher);
     EXPECT_EQ(st.st_mode & 07777, mode);
     EXPECT_EQ(st.st_uid, nobody.uid);
     EXPECT_EQ(st.st_gid, nobody.gid);
-    EXPECT_EQ(read_file(launcher).find(kSlot), std::string::npos);
+    EXPECT_FALSE(placeholder_left(launcher));
   }
 }
 
@@ -286,10 +295,10 @@ TEST(RelocateHostile, KillsLeaveNoTemporaryCopyBehind) {
   const std::string dir = tmp / "R/bin";
   const std::string launcher = install_tree(tmp / "R", false);
   const std::string original = read_file(launcher);
-  std::string relocated = original;
-  for (std::size_t at = relocated.find(kSlot); at != std::string::npos;
-       at = relocated.find(kSlot, at + 86))
-    relocated.replace(at, 86, std::string(78, '/') + "/opt/pkg");
+  // What an uninterrupted run writes.
+  ASSERT_EQ(relocate({launcher, "/opt/pkg"}).status, 0);
+  const std::string relocated = read_file(launcher);
+  ASSERT_NE(relocated, original);
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
@@ -343,35 +352,36 @@ TEST(RelocateHostile, TheNextRelocationRemovesWhatKilledRunsLeft) {
   write_file(dir + "/.vostc.relocate-x1Y2z3", copy.substr(0, 4096), 04755);
   write_file(dir + "/.vostc-relocate-notes", "someone else's", 0644);
   RunResult r = relocate({launcher, "/opt/pkg"});
-  EXPECT_EQ(r.out, launcher + ": 7 slots relocated to /opt/pkg\n");
+  EXPECT_EQ(r.out, launcher + ": 6 slots relocated to /opt/pkg\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(entries(dir),
             (std::vector<std::string>{".vostc-relocate-notes", "vostc"}));
 }
 
 // Two relocations of one launcher at once: the second waits for the first
-// and reports what it then finds, so no success is silently undone.
-TEST(RelocateHostile, RacingRelocationsNeverBothSucceed) {
+// and relocates what it then finds, so no success is silently undone; its
+// report names the store the first one wrote.
+TEST(RelocateHostile, RacingRelocationsRunOneAfterTheOther) {
   TempDir tmp;
   const std::string launcher = install_tree(tmp / "R", false);
-  const std::string refusal =
-      "vostc-relocate: " + launcher +
-      ": no placeholder slots left (the launcher has 7); if it was relocated "
-      "before, name that store with --from OLD\n";
   for (int i = 0; i < 20; ++i) {
     SCOPED_TRACE("pair " + std::to_string(i));
     copy_executable(VOSTC_BINARY, launcher);
     Child a({launcher, "/opt/a"}), b({launcher, "/opt/b"});
     RunResult ra = a.wait(), rb = b.wait();
-    ASSERT_EQ(ra.status + rb.status, 1) << ra.err << rb.err;
-    const RunResult& won = ra.status == 0 ? ra : rb;
-    const RunResult& lost = ra.status == 0 ? rb : ra;
-    const std::string store = ra.status == 0 ? "/opt/a" : "/opt/b";
-    EXPECT_EQ(won.out, launcher + ": 7 slots relocated to " + store + "\n");
-    EXPECT_EQ(lost.err, refusal);
-    EXPECT_EQ(lost.out, "");
-    EXPECT_NE(read_file(launcher).find(std::string(86 - store.size(), '/') + store),
-              std::string::npos);
+    ASSERT_EQ(ra.status, 0) << ra.err;
+    ASSERT_EQ(rb.status, 0) << rb.err;
+    const bool a_first = ra.out == launcher + ": 6 slots relocated to /opt/a\n";
+    const RunResult& second = a_first ? rb : ra;
+    const std::string first_store = a_first ? "/opt/a" : "/opt/b";
+    const std::string second_store = a_first ? "/opt/b" : "/opt/a";
+    EXPECT_EQ((a_first ? ra : rb).out,
+              launcher + ": 6 slots relocated to " + first_store + "\n");
+    EXPECT_EQ(second.out, launcher + ": 6 slots relocated from " +
+                              first_store + " to " + second_store + "\n");
+    RunResult shown = relocate({"--show", launcher});
+    EXPECT_TRUE(shown.out.ends_with("\n# store: " + second_store + "\n"))
+        << shown.out;
   }
 }
 
@@ -383,10 +393,10 @@ TEST(RelocateHostile, FileNamesUpToTheSystemLimit) {
                                  std::string(length, 'v');
     copy_executable(VOSTC_BINARY, launcher);
     RunResult r = relocate({launcher, "/opt/pkg"});
-    EXPECT_EQ(r.out, launcher + ": 7 slots relocated to /opt/pkg\n");
+    EXPECT_EQ(r.out, launcher + ": 6 slots relocated to /opt/pkg\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read_file(launcher).find(kSlot), std::string::npos);
+    EXPECT_FALSE(placeholder_left(launcher));
   }
 }
 
@@ -411,8 +421,8 @@ TEST(RelocateHostile, TooLittleMemoryIsAClearError) {
       setrlimit(RLIMIT_AS, &l);
     });
     if (r.status == 0) {
-      EXPECT_EQ(r.out, launcher + ": 7 slots relocated to /opt/pkg\n");
-      EXPECT_EQ(read_file(launcher).find(kSlot), std::string::npos);
+      EXPECT_EQ(r.out, launcher + ": 6 slots relocated to /opt/pkg\n");
+      EXPECT_FALSE(placeholder_left(launcher));
     } else {
       ++out_of_memory;
       EXPECT_EQ(r.err, "vostc-relocate: out of memory\n");

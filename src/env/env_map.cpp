@@ -135,6 +135,10 @@ void EnvMap::store(Bytes entry, size_t name_length,
   const size_t slot = slot_of(entry.substr(0, name_length), h);
   const bool bound = slots_[slot] != 0;
   const size_t binding = bound ? binding_of(slots_[slot]) : list_.size();
+  if (bound && list_.is_removed(binding)) {
+    list_.removed[binding] = false;
+    --list_.removed_count;
+  }
   if (may_hold_nul) {
     list_.put_any(binding, entry);
   } else {
@@ -167,9 +171,20 @@ bool EnvMap::lookup(Bytes name, Bytes& value) const {
 
 bool EnvMap::lookup_name(Bytes name, Bytes& value) const {
   const uint32_t s = slots_[slot_of(name, hash(name))];
-  if (s == 0) return false;
+  if (s == 0 || list_.is_removed(binding_of(s))) return false;
   value = list_[binding_of(s)].substr(name.size() + 1);
   return true;
+}
+
+void EnvMap::unset(Bytes name) {
+  const uint32_t s = slots_[slot_of(name, hash(name))];
+  if (s == 0) return;
+  const size_t binding = binding_of(s);
+  if (list_.is_removed(binding)) return;
+  if (list_.removed.size() < list_.size())
+    list_.removed.resize(list_.size(), false);
+  list_.removed[binding] = true;
+  ++list_.removed_count;
 }
 
 const Bytes* EnvMap::find(Bytes name) const {
@@ -180,12 +195,39 @@ const Bytes* EnvMap::find(Bytes name) const {
   return found;
 }
 
-Array<Bytes> EnvMap::render() const { return list_.views(); }
+Array<Bytes> EnvMap::render() const {
+  if (list_.removed_count == 0) return list_.views();
+  Array<Bytes> out(list_.size());
+  for (size_t i = 0; i < list_.size(); ++i)
+    if (!list_.is_removed(i)) out.push_back(list_[i]);
+  return out;
+}
 
 EnvEntries EnvMap::take_entries() {
   EnvEntries out = list_;
   list_ = EnvEntries();
   resize_slots(16);
+  if (out.removed_count == 0) return out;
+  // Close the gaps the unset bindings left, keeping the order of the rest;
+  // the long entries are renumbered with them.
+  const uint32_t kGone = ~uint32_t{0};
+  Array<uint32_t> moved_to(out.size());
+  size_t kept = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out.is_removed(i)) {
+      moved_to.push_back(kGone);
+      continue;
+    }
+    moved_to.push_back(static_cast<uint32_t>(kept));
+    out.entries[kept++] = out.entries[i];
+  }
+  out.entries.set_size(kept);
+  Array<uint32_t> long_entries;
+  for (uint32_t i : out.long_entries)
+    if (moved_to[i] != kGone) long_entries.push_back(moved_to[i]);
+  out.long_entries = long_entries;
+  out.removed = Array<bool>();
+  out.removed_count = 0;
   return out;
 }
 
@@ -249,24 +291,84 @@ void drop_empty_elements(Text& value, size_t from) {
   value.resize(out);
 }
 
-void apply_settings(EnvMap& map, Slice<EnvSetting> settings, bool secure) {
-  const VariablePattern variable;
-  auto replace = [&map](const Match& m, Bytes text) {
+void expand_into(const EnvMap& map, Bytes text, Text& out) {
+  auto replace = [&map](const Match& m, Bytes searched) {
     Bytes value;
     // A name the pattern matched is made of name bytes only.
-    map.lookup_name(matched_group(m, 1, text), value);
+    map.lookup_name(matched_group(m, 1, searched), value);
     return value;
   };
-  for (const EnvSetting& setting : settings) {
-    // Room for what the references usually bring, so that the entry is
-    // written once and never moved as it grows.
-    Text entry(setting.name.size() + 1 + setting.value.size() + 256);
-    entry += setting.name;
-    entry += '=';
-    global_substitute(variable, replace, setting.value, entry);
-    if (secure) drop_empty_elements(entry, setting.name.size() + 1);
-    map.set(entry.finish(), setting.name.size());
+  global_substitute(VariablePattern(), replace, text, out);
+}
+
+namespace {
+
+// Stores NAME=`value` from `entry`, which holds NAME= and the value after
+// it; in a privileged run the value loses its empty elements first.
+void store_entry(EnvMap& map, Bytes name, Text& entry, bool secure) {
+  if (secure) drop_empty_elements(entry, name.size() + 1);
+  map.set(entry.finish(), name.size());
+}
+
+// Room for what the references usually bring, so that an entry is written
+// once and never moved as it grows.
+constexpr size_t kExpansionRoom = 256;
+
+}  // namespace
+
+void apply_env_operation(EnvMap& map, const Operation& op, bool secure) {
+  const Bytes name = op.field[0];
+  switch (op.op) {
+    case Op::SetDefault: {
+      Bytes bound;
+      if (map.lookup_name(name, bound)) return;
+      [[fallthrough]];
+    }
+    case Op::Set: {
+      const Bytes value = op.field[1];
+      Text entry(name.size() + 1 + value.size() + kExpansionRoom);
+      entry += name;
+      entry += '=';
+      expand_into(map, value, entry);
+      store_entry(map, name, entry, secure);
+      return;
+    }
+    case Op::Unset:
+      map.unset(name);
+      return;
+    case Op::Prefix:
+    case Op::Suffix: {
+      const Bytes separator = op.field[1];
+      Text value(op.field[2].size() + kExpansionRoom);
+      expand_into(map, op.field[2], value);
+      if (value.empty()) return;
+      Bytes old;
+      const bool joined = map.lookup_name(name, old) && !old.empty();
+      Text entry(name.size() + 2 + value.size() + separator.size() +
+                 old.size());
+      entry += name;
+      entry += '=';
+      if (joined && op.op == Op::Suffix) {
+        entry += old;
+        entry += separator;
+      }
+      entry += value.view();
+      if (joined && op.op == Op::Prefix) {
+        entry += separator;
+        entry += old;
+      }
+      store_entry(map, name, entry, secure);
+      return;
+    }
+    default:
+      return;
   }
+}
+
+void apply_settings(EnvMap& map, Slice<EnvSetting> settings, bool secure) {
+  for (const EnvSetting& setting : settings)
+    apply_env_operation(map, {Op::Set, {setting.name, setting.value, {}}},
+                        secure);
 }
 
 Array<Bytes> expandEnv(EnvMap& map, Slice<EnvSetting> settings) {

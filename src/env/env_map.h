@@ -32,6 +32,13 @@ struct EnvEntries {
   // pass them by without measuring them.
   static constexpr size_t kLongEntry = 64;
   Array<uint32_t> long_entries;
+  // Bindings an `unset` took away, by position; they keep their slots in
+  // the map until the list is taken, so that a later store finds them.
+  // Empty while nothing was unset.
+  Array<bool> removed;
+  size_t removed_count = 0;
+
+  bool is_removed(size_t i) const { return i < removed.size() && removed[i]; }
 
   size_t size() const { return entries.size(); }
   Bytes operator[](size_t i) const {
@@ -93,6 +100,9 @@ class EnvMap {
   // lookup, for a name known to hold neither '=' nor NUL.
   bool lookup_name(Bytes name, Bytes& value) const;
 
+  // Takes the binding of `name` away, if there is one.
+  void unset(Bytes name);
+
   size_t size() const { return list_.size(); }
 
   // The NAME=VALUE entries, one per binding, in binding order.
@@ -145,6 +155,20 @@ void drop_empty_elements(Text& value, size_t from = 0);
 
 // apply_settings, then the rendered NAME=VALUE list.
 Array<Bytes> expandEnv(EnvMap& map, Slice<EnvSetting> settings);
+
+// Applies one operation of a manifest to the map, in the same way; those
+// that do not touch the environment are passed over.
+//   set NAME T          NAME = T expanded
+//   set-default NAME T  the same, where NAME is unbound
+//   unset NAME          NAME unbound
+//   prefix NAME SEP T   NAME = v SEP old, or v where NAME is unbound or
+//                       empty; nothing where v, T expanded, is empty
+//   suffix NAME SEP T   NAME = old SEP v, likewise
+void apply_env_operation(EnvMap& map, const Operation& op, bool secure);
+
+// `text` with every $NAME replaced by the value `map` binds (nothing when
+// unbound), appended to `out`.
+void expand_into(const EnvMap& map, Bytes text, Text& out);
 
 // True when the process runs with set-user-ID or set-group-ID privileges.
 bool process_is_secure();

@@ -15,6 +15,7 @@
 
 #include "launcher/launch_manifest.h"
 #include "support/bytes_print.h"
+#include "support/default_manifest.h"
 
 namespace vostc {
 namespace {
@@ -148,7 +149,7 @@ TEST(EnvMapTest, GrowsPastItsCapacity) {
 
 std::map<std::string, std::string> expand_manifest(const Environ& env) {
   EnvMap map = seedEnvMap(env.get(), false);
-  auto list = expandEnv(map, launch_manifest().envSettings);
+  auto list = expandEnv(map, testing::default_settings());
   expect_nul_terminated(list);
   EXPECT_EQ(list.size(), map.size());
   auto result = as_map(list);
@@ -173,7 +174,7 @@ TEST(ExpandEnvTest, ManifestFromAnEmptyEnvironment) {
 TEST(ExpandEnvTest, ManifestFromASecureEnvironmentIsTheSame) {
   Environ env = {"PATH=/usr/bin:/bin", "FOO=bar"};
   EnvMap map = seedEnvMap(env.get(), true);
-  auto list = as_map(expandEnv(map, launch_manifest().envSettings));
+  auto list = as_map(expandEnv(map, testing::default_settings()));
   EXPECT_EQ(list.size(), 5u);
   EXPECT_EQ(list["PATH"],
             P + "/i/vost-ecbbc26e/bin::/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin");
@@ -223,14 +224,15 @@ TEST(ExpandEnvTest, ManifestKeepsInheritedPlaceholderRuns) {
 }
 
 TEST(ExpandEnvTest, DoesNotChangeTheManifest) {
-  const LaunchManifest& m = launch_manifest();
+  const std::vector<EnvSetting> settings = testing::default_settings();
   std::vector<std::string> before;
-  for (const EnvSetting& s : m.envSettings) before.push_back(str(s.value));
+  for (const EnvSetting& s : settings) before.push_back(str(s.value));
   Environ env = {"PATH=/bin"};
   expand_manifest(env);
   expand_manifest(env);
   std::vector<std::string> after;
-  for (const EnvSetting& s : m.envSettings) after.push_back(str(s.value));
+  for (const EnvSetting& s : testing::default_settings())
+    after.push_back(str(s.value));
   EXPECT_EQ(before, after);
 }
 
@@ -325,7 +327,7 @@ TEST(ExpandEnvTest, NoRowsRendersTheSeededMap) {
 TEST(ExpandEnvTest, ListCountsDistinctNamesPlusNewRowNames) {
   Environ env = {"A=1", "A=2", "B=", "NOEQ", "PATH=/bin"};
   EnvMap map = seedEnvMap(env.get(), false);
-  auto list = expandEnv(map, launch_manifest().envSettings);
+  auto list = expandEnv(map, testing::default_settings());
   // A, B and PATH, plus the four row names not among them.
   EXPECT_EQ(list.size(), 7u);
   auto r = as_map(list);

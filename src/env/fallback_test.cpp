@@ -12,6 +12,7 @@
 #include "env/env_map.h"
 #include "launcher/launch_manifest.h"
 #include "support/bytes_print.h"
+#include "support/default_manifest.h"
 
 namespace vostc {
 namespace {
@@ -63,16 +64,17 @@ TEST(ExpandFallbackTest, InstallRootIsTheDirectoryThreeBesideTheLaunchers) {
 }
 
 TEST(ExpandFallbackTest, TargetPathOfTheManifest) {
-  const LaunchManifest& m = launch_manifest();
+  const LaunchManifest& m = testing::default_manifest();
+  const Bytes target = testing::default_target();
   EXPECT_EQ(expandFallback(m.placeholderPrefix, "/opt/pkg/bin/vostc",
-                           HostKind::Posix)(m.targetTemplate),
+                           HostKind::Posix)(target),
             "/opt/pkg/3/i/vost-ecbbc26e/bin/vostc.exe");
   EXPECT_EQ(expandFallback(m.placeholderPrefix, "/vostc", HostKind::Posix)(
-                m.targetTemplate),
+                target),
             "/3/i/vost-ecbbc26e/bin/vostc.exe");
   // On Windows the template's slashes stay after the root.
   EXPECT_EQ(expandFallback(m.placeholderPrefix, "D:\\x\\bin\\vostc.exe",
-                           HostKind::Windows)(m.targetTemplate),
+                           HostKind::Windows)(target),
             "D:\\x\\3/i/vost-ecbbc26e/bin/vostc.exe");
 }
 
@@ -241,9 +243,9 @@ TEST(ExpandFallbackEnvTest, ManifestEnvironmentUnderTheFallbackRoot) {
   const char* process_env[] = {inherited_path.c_str(), inherited_foo.c_str(),
                            "BAR=baz", nullptr};
   EnvMap map = seedEnvMap(process_env, false);
-  const LaunchManifest& m = launch_manifest();
+  const LaunchManifest& m = testing::default_manifest();
   auto list = expandFallbackEnv(
-      m.placeholderPrefix, expandEnv(map, m.envSettings),
+      m.placeholderPrefix, expandEnv(map, testing::default_settings()),
       "/x/bin/vostc", HostKind::Posix);
   std::vector<std::string> entries = strings(list);
   std::sort(entries.begin(), entries.end());

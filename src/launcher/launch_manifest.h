@@ -1,25 +1,38 @@
-// The launcher's compiled-in configuration.
+// The launcher's configuration: the operations of its manifest region.
 //
-// Every package path stored here begins with a run of 86 '_' bytes that an
-// installer overwrites in place, inside the built executable, with the path
-// of the install store. Where that never happened, the run is replaced at
-// run time by a root found beside the launcher itself (see env/fallback.h).
+// The region is a block of bytes in the executable's data that vostc-make
+// writes and vostc-relocate rewrites (region/format.h gives its layout). It
+// is read in place: every field is a view into it, NUL-terminated there.
+// Every stored path begins with a slot that holds the store once one is
+// written, and until then a run of 86 '_' bytes, which the launcher
+// replaces at run time by a root found beside itself (see env/fallback.h).
 #pragma once
+
+#include <stdint.h>
 
 #include "base/bytes.h"
 #include "base/slice.h"
+#include "region/format.h"
 
 namespace vostc {
 
+using region::Op;
+
+// One operation: its fields in the order region/format.h gives.
+struct Operation {
+  Op op;
+  Bytes field[3];
+};
+
+// A $NAME setting as the settings rows of a manifest give it.
 struct EnvSetting {
   Bytes name;
   Bytes value;  // may hold $NAME references
 };
 
 struct LaunchManifest {
-  Bytes placeholderPrefix;  // only its length is ever used
-  Bytes targetTemplate;
-  Slice<EnvSetting> envSettings;  // applied in this order
+  Bytes placeholderPrefix;  // only its length is ever used: placeholder()
+  Slice<Operation> ops;     // applied in this order
   Bytes whereOption;
   Bytes envOption;
 };
@@ -28,8 +41,17 @@ inline constexpr Bytes nameValueSeparator = "=";
 inline constexpr Bytes parentDirWord = "..";
 inline constexpr Bytes storeDirName = "3";
 
-// The manifest as it stands in this executable's data, placeholder runs
-// rewritten or not.
+// The placeholder: kPlaceholderLength '_' bytes. It is made at run time,
+// so that the executable holds no such run outside its region for an
+// installer to take for a slot.
+Bytes placeholder();
+
+// The operations of the region whose bytes are `region` (the executable's
+// own, or a copy). A region that is damaged or of another version ends the
+// run: Sys_error("damaged launch manifest: <what>").
+LaunchManifest decode_manifest(Bytes region);
+
+// The manifest of this executable's own region, decoded once.
 const LaunchManifest& launch_manifest();
 
 }  // namespace vostc

@@ -1,20 +1,29 @@
-// The manifest compiled from the default manifest file, checked against the
-// launch manifest the launcher was designed with, byte for byte.
+// The manifest region: the default manifest as the build wrote it into
+// vostc, the empty region of an executable nobody wrote one into, and
+// regions damaged in every way a reader could trip over.
 #include "launcher/launch_manifest.h"
-#include "support/bytes_print.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/bytes_print.h"
+#include "support/default_manifest.h"
+#include "support/failure_catch.h"
 
 namespace vostc {
 namespace {
 
 TEST(LaunchManifest, DefaultManifestIsTheLaunchersOwn) {
-  const LaunchManifest& m = launch_manifest();
+  const LaunchManifest& m = testing::default_manifest();
   const std::string P(86, '_');
   const std::string pkg = "/i/vost-ecbbc26e";
   EXPECT_EQ(m.placeholderPrefix, P);
-  EXPECT_EQ(m.targetTemplate, P + pkg + "/bin/vostc.exe");
-  EXPECT_EQ(m.targetTemplate.size(), 116u);
+  ASSERT_EQ(m.ops.size(), 7u);
+  EXPECT_EQ(m.ops[0].op, Op::Target);
+  EXPECT_EQ(m.ops[0].field[0], P + pkg + "/bin/vostc.exe");
   const std::pair<std::string, std::string> rows[] = {
       {"CAML_LD_LIBRARY_PATH", P + pkg + "/stublibs:" + P + pkg +
                                    "/lib/stublibs:$CAML_LD_LIBRARY_PATH"},
@@ -24,16 +33,96 @@ TEST(LaunchManifest, DefaultManifestIsTheLaunchersOwn) {
       {"SHELL", "env -i /bin/bash --norc --noprofile"},
       {"PATH", "$PATH:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin"},
   };
-  const std::size_t sizes[] = {249, 117, 116, 112, 35, 50};
-  ASSERT_EQ(m.envSettings.size(), 6u);
   for (std::size_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(m.envSettings[i].name, rows[i].first);
-    EXPECT_EQ(m.envSettings[i].value, rows[i].second);
-    EXPECT_EQ(m.envSettings[i].value.size(), sizes[i]);
+    const Operation& op = m.ops[i + 1];
+    EXPECT_EQ(op.op, Op::Set);
+    EXPECT_EQ(op.field[0], rows[i].first);
+    EXPECT_EQ(op.field[1], rows[i].second);
+    // Every field ends in a NUL byte where it stands.
+    EXPECT_EQ(op.field[1].data()[op.field[1].size()], '\0');
   }
   EXPECT_EQ(m.whereOption, "----where");
   EXPECT_EQ(m.envOption, "----env");
+}
+
+TEST(LaunchManifest, AnExecutableNobodyWroteAManifestIntoHasNone) {
+  EXPECT_TRUE(launch_manifest().ops.empty());
+}
+
+// A region of `body`, with the header's lengths as given.
+std::string region(const std::string& body, std::uint32_t version = 1,
+                   std::int64_t length = -1) {
+  auto le = [](std::uint32_t n) {
+    return std::string{static_cast<char>(n), static_cast<char>(n >> 8),
+                       static_cast<char>(n >> 16), static_cast<char>(n >> 24)};
+  };
+  const std::uint32_t capacity =
+      32 + 16 * static_cast<std::uint32_t>(body.size() / 16 + 4);
+  std::string r(region::kRegionMagic, 16);
+  r += le(version) + le(capacity);
+  r += le(length < 0 ? static_cast<std::uint32_t>(body.size())
+                     : static_cast<std::uint32_t>(length));
+  r += le(86) + body;
+  r.resize(capacity, '\0');
+  return r;
+}
+
+std::string u32(std::uint32_t n) {
+  return {static_cast<char>(n), static_cast<char>(n >> 8),
+          static_cast<char>(n >> 16), static_cast<char>(n >> 24)};
+}
+
+std::string field(const std::string& text) {
+  return u32(static_cast<std::uint32_t>(text.size())) + u32(0) + text +
+         std::string(1, '\0');
+}
+
+std::string op(int code, int fields) {
+  return {static_cast<char>(code), static_cast<char>(fields), '\0', '\0'};
+}
+
+TEST(LaunchManifest, DecodesEveryOperation) {
+  const std::string body = field("") + u32(3) + op(5, 3) + field("P") +
+                           field(":") + field("/a") + op(10, 0) + op(7, 1) +
+                           field("-x y");
+  const std::string r = region(body);
+  const LaunchManifest m = decode_manifest(r);
+  ASSERT_EQ(m.ops.size(), 3u);
+  EXPECT_EQ(m.ops[0].op, Op::Prefix);
+  EXPECT_EQ(m.ops[0].field[2], "/a");
+  EXPECT_EQ(m.ops[1].op, Op::Argv0Invoked);
+  EXPECT_EQ(m.ops[2].field[0], "-x y");
+}
+
+TEST(LaunchManifest, ADamagedRegionEndsTheRun) {
+  const std::string store = field("");
+  struct Case {
+    std::string region, what;
+  } cases[] = {
+      {region(store + u32(1) + op(99, 1) + field("x")), "unknown operation"},
+      {region(store + u32(1) + op(1, 2) + field("x")), "wrong number of fields"},
+      {region(store + u32(2) + op(1, 1) + field("x")), "truncated"},
+      {region(store + u32(1) + op(1, 1) + u32(50) + u32(0) + "x"), "truncated"},
+      {region(store + u32(1) + op(1, 1) + u32(1) + u32(0) + "xy"),
+       "a field without its NUL byte"},
+      {region(store + u32(1) + op(4, 1) + field("A=B")),
+       "a variable name that is empty or holds '=' or NUL"},
+      {region(store + u32(1) + op(4, 1) + field("")),
+       "a variable name that is empty or holds '=' or NUL"},
+      {region(store + u32(0), 2), "unknown version"},
+      {region(store + u32(0), 1, 500), "lengths out of range"},
+      {region(store + u32(1) + op(1, 1) + field("x")).substr(0, 20), "truncated"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      decode_manifest(c.region);
+      ADD_FAILURE() << "decoded";
+    } catch (const testing::CaughtFailure& f) {
+      EXPECT_EQ(f.text, "Sys_error(\"damaged launch manifest: " + c.what + "\")");
+    }
+  }
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ namespace {
 // True when a stored path still holds a placeholder run for `rewriter`.
 bool holds_placeholder(const LaunchManifest& manifest,
                        const FallbackRewriter& rewriter) {
-  if (rewriter.changes(manifest.targetTemplate)) return true;
-  for (const EnvSetting& setting : manifest.envSettings)
-    if (rewriter.changes(setting.value)) return true;
+  for (const Operation& op : manifest.ops)
+    for (Bytes field : op.field)
+      if (rewriter.changes(field)) return true;
   return false;
 }
 
@@ -54,10 +54,47 @@ void check_exec_strings(const Plan& plan) {
 
 }  // namespace
 
+Launch apply_operations(const LaunchManifest& manifest, Startup& startup) {
+  Launch launch;
+  for (const Operation& op : manifest.ops) {
+    switch (op.op) {
+      case Op::Target:
+        launch.target = op.field[0];
+        break;
+      case Op::AddFlag:
+        launch.before.push_back(op.field[0]);
+        break;
+      case Op::AppendFlag:
+        launch.after.push_back(op.field[0]);
+        break;
+      case Op::Argv0Target:
+      case Op::Argv0Invoked:
+      case Op::Argv0Word:
+        launch.argv0 = op.op;
+        launch.argv0_word = op.field[0];
+        break;
+      case Op::Chdir: {
+        // Expanded against the environment as the operations before it
+        // left it.
+        Text dir(op.field[0].size());
+        expand_into(startup.envMap, op.field[0], dir);
+        launch.chdir = dir.finish();
+        launch.has_chdir = true;
+        break;
+      }
+      default:
+        apply_env_operation(startup.envMap, op, startup.secure);
+        break;
+    }
+  }
+  return launch;
+}
+
 EnvEntries target_environment(const LaunchManifest& manifest,
                               Startup& startup,
-                              const FallbackRewriter& rewriter) {
-  apply_settings(startup.envMap, manifest.envSettings, startup.secure);
+                              const FallbackRewriter& rewriter,
+                              Launch& launch) {
+  launch = apply_operations(manifest, startup);
   EnvEntries env = startup.envMap.take_entries();
   rewrite_entries(rewriter, env);
   return env;
@@ -65,23 +102,44 @@ EnvEntries target_environment(const LaunchManifest& manifest,
 
 Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
                        Array<Bytes> args) {
-  // One rewriter serves the environment and the target: what it is built
-  // from does not change during a run.
+  // One rewriter serves the environment and every stored path: what it is
+  // built from does not change during a run.
   const FallbackRewriter rewriter = expandFallback(
       manifest.placeholderPrefix, startup.curExecutable, startup.host);
   if (startup.secure && holds_placeholder(manifest, rewriter))
     fail(Failure::sys_error(kUnrelocatedPrivilegedRun));
   Plan plan;
-  plan.envList = target_environment(manifest, startup, rewriter);
+  Launch launch;
+  plan.envList = target_environment(manifest, startup, rewriter, launch);
   plan.mode = select_mode(args, manifest);
   if (plan.mode != Mode::Where) plan.envList.settle();
   if (plan.mode == Mode::Env) return plan;
+  if (launch.target.empty())
+    fail(Failure::sys_error("the launch manifest names no target"));
   // Stored strings end in a NUL byte, as rewritten ones do.
-  plan.target = rewriter(manifest.targetTemplate);
+  plan.target = rewriter(launch.target);
   if (plan.mode == Mode::Where) return plan;
   if (args.empty()) fail(Failure::invalid_argument("index out of bounds"));
-  plan.argv = args;
-  plan.argv[0] = plan.target;
+  Array<Bytes> argv(launch.before.size() + args.size() + launch.after.size());
+  switch (launch.argv0) {
+    case Op::Argv0Invoked:
+      argv.push_back(args[0]);
+      break;
+    case Op::Argv0Word:
+      argv.push_back(rewriter(launch.argv0_word));
+      break;
+    default:
+      argv.push_back(plan.target);
+      break;
+  }
+  for (Bytes flag : launch.before) argv.push_back(rewriter(flag));
+  for (size_t i = 1; i < args.size(); ++i) argv.push_back(args[i]);
+  for (Bytes flag : launch.after) argv.push_back(rewriter(flag));
+  plan.argv = argv;
+  if (launch.has_chdir) {
+    plan.chdir = rewriter(launch.chdir);
+    plan.has_chdir = true;
+  }
   check_exec_strings(plan);
   return plan;
 }
@@ -102,6 +160,11 @@ void exec_plan(Plan& plan) {
   for (Bytes arg : plan.argv) argv.push_back(const_cast<char*>(arg.data()));
   argv.push_back(nullptr);
   plan.envList.entries.push_back(nullptr);
+  if (plan.has_chdir) {
+    if (plan.chdir.contains('\0'))
+      fail(Failure::unix_error(ENOENT, "chdir", plan.chdir));
+    if (chdir(plan.chdir.data()) != 0) uerror("chdir", plan.chdir);
+  }
   execve(plan.target.data(), argv.data(),
          const_cast<char* const*>(plan.envList.entries.data()));
   uerror("execve", plan.target);

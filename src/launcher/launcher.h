@@ -47,12 +47,29 @@ inline constexpr Bytes kUnrelocatedPrivilegedRun =
 // else is exec mode.
 Mode select_mode(Slice<Bytes> args, const LaunchManifest& manifest);
 
-// The environment half of the main sequence: the manifest's settings
-// applied to the map, the map rendered, and every entry rewritten with
-// `rewriter`.
+// What the manifest's operations make, besides the environment they leave
+// in the map: the last target, the flags in order, how argument 0 is
+// chosen and the directory to start in (expanded where it stood).
+struct Launch {
+  Bytes target;           // empty when the manifest names none
+  Array<Bytes> before;    // add-flag arguments
+  Array<Bytes> after;     // append-flag arguments
+  Op argv0 = Op::Argv0Target;
+  Bytes argv0_word;       // for Op::Argv0Word
+  Bytes chdir;            // empty: stay where the launcher was started
+  bool has_chdir = false;
+};
+
+// Applies the manifest's operations in order: the environment ones to the
+// map, the others to what they make.
+Launch apply_operations(const LaunchManifest& manifest, Startup& startup);
+
+// The environment half of the main sequence: the operations applied, the
+// map rendered, and every entry rewritten with `rewriter`.
 EnvEntries target_environment(const LaunchManifest& manifest,
                               Startup& startup,
-                              const FallbackRewriter& rewriter);
+                              const FallbackRewriter& rewriter,
+                              Launch& launch);
 
 // The outcome of the main sequence: lines to print, or what to execute.
 // Every string view points at NUL-terminated storage.
@@ -60,7 +77,9 @@ struct Plan {
   Mode mode;
   Bytes target;        // where and exec modes
   EnvEntries envList;  // already the array execve takes
-  Array<Bytes> argv;   // exec mode: argument 0 is `target`
+  Array<Bytes> argv;   // exec mode: argument 0 as the manifest chooses
+  Bytes chdir;         // exec mode: where the program starts, if set
+  bool has_chdir = false;
 };
 
 // Expands the settings and applies the fallback in every mode, then picks
@@ -78,8 +97,9 @@ Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
 // Prints the plan's lines (where and env modes) to `fd`, one write per line.
 void print_plan(const Plan& plan, int fd);
 
-// Replaces the process with the plan's target; fails with
-// Unix_error(code, "execve", target) when execve returns. The environment
+// Changes to the plan's directory, if it has one (Unix_error(code, "chdir",
+// dir) when it cannot), and replaces the process with the plan's target;
+// fails with Unix_error(code, "execve", target) when execve returns. The environment
 // array gets its terminating null pointer in place.
 [[noreturn]] void exec_plan(Plan& plan);
 

@@ -18,6 +18,7 @@
 #include "launcher/launch_manifest.h"
 #include "support/bytes_print.h"
 #include "support/failure_catch.h"
+#include "support/default_manifest.h"
 
 namespace vostc {
 namespace {
@@ -83,21 +84,21 @@ std::string_view error_name(const Failure& f) {
 // A small manifest: a placeholder of 3 '_' bytes, a short target and two
 // settings. Its strings may hold NUL bytes.
 struct SmallManifest {
-  std::vector<EnvSetting> settings;
+  std::vector<Operation> ops;
   LaunchManifest manifest;
   SmallManifest(std::string_view target, std::vector<EnvSetting> rows)
-      : settings(std::move(rows)),
-        manifest{"___", target, settings, "----where", "----env"} {}
+      : ops(testing::target_and_settings(target, rows)),
+        manifest{"___", Slice<Operation>(ops), "----where", "----env"} {}
   SmallManifest(const SmallManifest&) = delete;
 };
 
 // --- The manifest -------------------------------------------------------
 
 TEST(LaunchManifestTest, Constants) {
-  const LaunchManifest& m = launch_manifest();
+  const LaunchManifest& m = testing::default_manifest();
   EXPECT_EQ(m.placeholderPrefix, P);
-  EXPECT_EQ(m.targetTemplate, P + kTargetTail);
-  EXPECT_EQ(m.targetTemplate.size(), 116u);
+  EXPECT_EQ(testing::default_target(), P + kTargetTail);
+  EXPECT_EQ(testing::default_target().size(), 116u);
   EXPECT_EQ(m.whereOption, "----where");
   EXPECT_EQ(m.envOption, "----env");
   EXPECT_EQ(nameValueSeparator, "=");
@@ -106,8 +107,8 @@ TEST(LaunchManifestTest, Constants) {
 }
 
 TEST(LaunchManifestTest, SettingsInTableOrder) {
-  const LaunchManifest& m = launch_manifest();
-  ASSERT_EQ(m.envSettings.size(), 6u);
+  const std::vector<EnvSetting> settings = testing::default_settings();
+  ASSERT_EQ(settings.size(), 6u);
   struct Row {
     std::string name, value;
     std::size_t length;
@@ -125,9 +126,9 @@ TEST(LaunchManifestTest, SettingsInTableOrder) {
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i + 1);
-    EXPECT_EQ(m.envSettings[i].name, rows[i].name);
-    EXPECT_EQ(m.envSettings[i].value, rows[i].value);
-    EXPECT_EQ(m.envSettings[i].value.size(), rows[i].length);
+    EXPECT_EQ(settings[i].name, rows[i].name);
+    EXPECT_EQ(settings[i].value, rows[i].value);
+    EXPECT_EQ(settings[i].value.size(), rows[i].length);
   }
 }
 
@@ -149,13 +150,13 @@ std::size_t placeholder_runs(Bytes s) {
 }
 
 TEST(LaunchManifestTest, PlaceholderOccurrences) {
-  const LaunchManifest& m = launch_manifest();
-  EXPECT_EQ(placeholder_runs(m.targetTemplate), 1u);
+  const std::vector<EnvSetting> settings = testing::default_settings();
+  EXPECT_EQ(placeholder_runs(testing::default_target()), 1u);
   const std::array<std::size_t, 6> expected = {2, 1, 1, 1, 0, 0};
   for (std::size_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(i + 1);
-    EXPECT_EQ(placeholder_runs(m.envSettings[i].value), expected[i]);
-    EXPECT_EQ(placeholder_runs(m.envSettings[i].name), 0u);
+    EXPECT_EQ(placeholder_runs(settings[i].value), expected[i]);
+    EXPECT_EQ(placeholder_runs(settings[i].name), 0u);
   }
 }
 
@@ -209,13 +210,12 @@ TEST(SelectModeTest, Table) {
     }
     SCOPED_TRACE(trace);
     const std::vector<Bytes> args(c.args.begin(), c.args.end());
-    EXPECT_EQ(select_mode(args, launch_manifest()), c.mode);
+    EXPECT_EQ(select_mode(args, testing::default_manifest()), c.mode);
   }
 }
 
 TEST(SelectModeTest, UsesTheManifestsWords) {
-  const std::array<EnvSetting, 0> none{};
-  const LaunchManifest m{"___", "___/t", none, "-w", "-e"};
+  const LaunchManifest m{"___", {}, "-w", "-e"};
   const std::vector<Bytes> where = {"x", "-w"};
   const std::vector<Bytes> env = {"x", "-e"};
   const std::vector<Bytes> old = {"x", "----where"};
@@ -241,7 +241,7 @@ const std::vector<std::string> kEmptyEnvList = {
 TEST(MainSequenceTest, WhereModeGivesTheTargetUnderTheFallbackRoot) {
   Startup s = make_startup("/opt/pkg/bin/vostc");
   Args args = {"vostc", "----where"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   EXPECT_EQ(plan.mode, Mode::Where);
   EXPECT_EQ(plan.target, kOptTarget);
   EXPECT_TRUE(plan.argv.empty());
@@ -252,7 +252,7 @@ TEST(MainSequenceTest, WhereModeGivesTheTargetUnderTheFallbackRoot) {
 TEST(MainSequenceTest, EnvModeGivesTheRewrittenEnvironment) {
   Startup s = make_startup("/opt/pkg/bin/vostc");
   Args args = {"vostc", "----env"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   EXPECT_EQ(plan.mode, Mode::Env);
   EXPECT_EQ(sorted(plan.envList), kEmptyEnvList);
   EXPECT_TRUE(plan.argv.empty());
@@ -264,7 +264,7 @@ TEST(MainSequenceTest, EnvModeKeepsInheritedVariablesAndRewritesThem) {
                  "SHELL=/bin/zsh"};
   Startup s = make_startup("/x/bin/vostc", env);
   Args args = {"vostc", "----env"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   EXPECT_EQ(sorted(plan.envList),
             (std::vector<std::string>{
                 "CAML_LD_LIBRARY_PATH=/x/3/i/vost-ecbbc26e/stublibs:"
@@ -295,7 +295,7 @@ TEST(MainSequenceTest, ExecModeReplacesArgumentZeroOnly) {
     const Array<Bytes> in = a.views();
     SCOPED_TRACE(str(in[1]));
     Startup s = make_startup("/opt/pkg/bin/vostc");
-    const Plan plan = run_main_sequence(launch_manifest(), s, in);
+    const Plan plan = run_main_sequence(testing::default_manifest(), s, in);
     EXPECT_EQ(plan.mode, Mode::Exec);
     EXPECT_EQ(plan.target, kOptTarget);
     ASSERT_EQ(plan.argv.size(), in.size());
@@ -309,7 +309,7 @@ TEST(MainSequenceTest, ExecModeReplacesArgumentZeroOnly) {
 TEST(MainSequenceTest, ExecModeWithNoArgumentGivesTheTargetAlone) {
   Startup s = make_startup("/opt/pkg/bin/vostc");
   Args args = {"anything"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   EXPECT_EQ(plan.mode, Mode::Exec);
   EXPECT_EQ(strings(plan.argv), (std::vector<std::string>{kOptTarget}));
 }
@@ -320,8 +320,8 @@ TEST(MainSequenceTest, WhereTargetEqualsExecTarget) {
     SCOPED_TRACE(exe);
     Startup sw = make_startup(exe), se = make_startup(exe);
     Args where = {"vostc", "----where"}, exec = {"vostc", "x"};
-    const Plan pw = run_main_sequence(launch_manifest(), sw, where.views());
-    const Plan pe = run_main_sequence(launch_manifest(), se, exec.views());
+    const Plan pw = run_main_sequence(testing::default_manifest(), sw, where.views());
+    const Plan pe = run_main_sequence(testing::default_manifest(), se, exec.views());
     EXPECT_EQ(pw.target, pe.target);
     EXPECT_EQ(pe.argv[0], pw.target);
     EXPECT_EQ(sorted(pw.envList), sorted(pe.envList));
@@ -340,7 +340,7 @@ TEST(MainSequenceTest, TargetPathsForLauncherLocations) {
     SCOPED_TRACE(exe);
     Startup s = make_startup(exe);
     Args args = {"vostc", "----where"};
-    EXPECT_EQ(run_main_sequence(launch_manifest(), s, args.views()).target,
+    EXPECT_EQ(run_main_sequence(testing::default_manifest(), s, args.views()).target,
               target);
   }
 }
@@ -348,7 +348,7 @@ TEST(MainSequenceTest, TargetPathsForLauncherLocations) {
 TEST(MainSequenceTest, WindowsHostKeepsTheTemplatesSlashes) {
   Startup s = make_startup("D:\\x\\bin\\vostc.exe", {}, HostKind::Windows);
   Args args = {"vostc", "----where"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   EXPECT_EQ(plan.target, "D:\\x\\3" + kTargetTail);
 }
 
@@ -356,7 +356,7 @@ TEST(MainSequenceTest, SettingsReplaceInheritedBindingsInPlace) {
   Environ env = {"SHELL=/bin/zsh"};
   Startup s = make_startup("/opt/pkg/bin/vostc", env);
   Args args = {"vostc", "----env"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   ASSERT_EQ(plan.envList.size(), 5u);
   EXPECT_EQ(plan.envList[0], "SHELL=env -i /bin/bash --norc --noprofile");
 }
@@ -366,7 +366,7 @@ TEST(MainSequenceTest, SettingsReplaceInheritedBindingsInPlace) {
 TEST(ExecFailureTest, EmptyArgumentVectorIsIndexOutOfBounds) {
   Startup s = make_startup("/opt/pkg/bin/vostc");
   const Failure f = failure_of([&] {
-    run_main_sequence(launch_manifest(), s, {});
+    run_main_sequence(testing::default_manifest(), s, {});
   });
   EXPECT_EQ(f.kind, FailureKind::Invalid_argument);
   EXPECT_EQ(f.message, "index out of bounds");
@@ -380,7 +380,7 @@ TEST(ExecFailureTest, WhereAndEnvModesDoNotDependOnArgumentZero) {
     Startup s = make_startup("/opt/pkg/bin/vostc");
     Args args = {"", mode == Mode::Where ? "----where" : "----env"};
     const Plan plan =
-        run_main_sequence(launch_manifest(), s, args.views());
+        run_main_sequence(testing::default_manifest(), s, args.views());
     EXPECT_EQ(plan.mode, mode);
     EXPECT_EQ(sorted(plan.envList), kEmptyEnvList);
   }
@@ -415,7 +415,7 @@ TEST(ExecFailureTest, NulInTheInstallRootIsEnoentToo) {
   Startup s = make_startup("/r\0s/bin/vostc"s);
   Args args = {"vostc"};
   const Failure f = failure_of([&] {
-    run_main_sequence(launch_manifest(), s, args.views());
+    run_main_sequence(testing::default_manifest(), s, args.views());
   });
   EXPECT_EQ(f.kind, FailureKind::Unix_error);
   EXPECT_EQ(error_name(f), "ENOENT");
@@ -538,17 +538,18 @@ TEST(SmallManifestTest, OverwrittenPlaceholderPassesUnchanged) {
 }
 
 TEST(SmallManifestTest, TheManifestIsNotChanged) {
-  const LaunchManifest& m = launch_manifest();
-  const std::string target = str(m.targetTemplate);
-  std::vector<std::string> values;
-  for (const EnvSetting& e : m.envSettings) values.push_back(str(e.value));
+  const LaunchManifest& m = testing::default_manifest();
+  std::vector<std::string> fields;
+  for (const Operation& op : m.ops)
+    for (Bytes f : op.field) fields.push_back(str(f));
   Environ env = {"PATH=/bin"};  // the map's views point into it
   Startup s = make_startup("/opt/pkg/bin/vostc", env);
   Args args = {"vostc", "x"};
   run_main_sequence(m, s, args.views());
-  EXPECT_EQ(m.targetTemplate, target);
-  for (std::size_t i = 0; i < values.size(); ++i)
-    EXPECT_EQ(m.envSettings[i].value, values[i]);
+  std::vector<std::string> after;
+  for (const Operation& op : m.ops)
+    for (Bytes f : op.field) after.push_back(str(f));
+  EXPECT_EQ(after, fields);
 }
 
 // --- print_plan --------------------------------------------------------------
@@ -573,7 +574,7 @@ std::string printed(const Plan& plan) {
 TEST(PrintPlanTest, WhereModePrintsTheTargetLine) {
   Startup s = make_startup("/opt/pkg/bin/vostc");
   Args args = {"vostc", "----where"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   EXPECT_EQ(printed(plan), kOptTarget + "\n");
 }
 
@@ -581,7 +582,7 @@ TEST(PrintPlanTest, EnvModePrintsOneLinePerEntryInOrder) {
   Environ env = {"A=1", "NL=x\ny"};
   Startup s = make_startup("/opt/pkg/bin/vostc", env);
   Args args = {"vostc", "----env"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   std::string expected;
   for (std::string_view e : svs(plan.envList.views())) {
     expected += e;
@@ -597,7 +598,7 @@ TEST(PrintPlanTest, EnvModePrintsOneLinePerEntryInOrder) {
 TEST(PrintPlanTest, ExecModePrintsNothing) {
   Startup s = make_startup("/opt/pkg/bin/vostc");
   Args args = {"vostc", "x"};
-  const Plan plan = run_main_sequence(launch_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   EXPECT_EQ(printed(plan), "");
 }
 

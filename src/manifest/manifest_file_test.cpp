@@ -2,33 +2,71 @@
 
 #include <gtest/gtest.h>
 
-namespace vostc {
+namespace vostc::manifest {
 namespace {
+
+using region::Op;
 
 const std::string P(86, '_');
 
-TEST(ManifestFile, ReadsRowsInOrderWithSlotsInPlace) {
+TEST(ManifestFile, ReadsRowsInFileOrderWithTheirLines) {
   ManifestFile m = parse_manifest(
       "# comment\n"
       "\n"
       "name tool-1.2+x\n"
-      "set PATH @STORE@/bin:@STORE@/sbin:$PATH\n"
+      "set PATH @STORE@/bin:$PATH\n"
       "target @STORE@/libexec/tool\n"
       "set FLAGS --root=@STORE@ -x  two  spaces\n"
-      "set ROOT @STORE@\n"
       "set EMPTY\n"
-      "set PATH $PATH:/bin");  // no newline at the end
+      "set-default LANG C.UTF-8\n"
+      "unset TMPDIR\n"
+      "prefix PYTHONPATH : @STORE@/lib/python3\n"
+      "suffix MANPATH :: /usr/share/man\n"
+      "add-flag --config @STORE@/etc/a b.conf\n"
+      "append-flag $1\n"
+      "argv0 invoked\n"
+      "chdir $HOME\n"
+      "target /bin/other");  // no newline at the end
   EXPECT_EQ(m.name, "tool-1.2+x");
-  EXPECT_EQ(m.target, P + "/libexec/tool");
-  ASSERT_EQ(m.settings.size(), 5u);
-  EXPECT_EQ(m.settings[0].name, "PATH");
-  EXPECT_EQ(m.settings[0].value, P + "/bin:" + P + "/sbin:$PATH");
-  EXPECT_EQ(m.settings[1].value, "--root=" + P + " -x  two  spaces");
-  EXPECT_EQ(m.settings[2].value, P);
-  EXPECT_EQ(m.settings[3].name, "EMPTY");
-  EXPECT_EQ(m.settings[3].value, "");
-  EXPECT_EQ(m.settings[4].value, "$PATH:/bin");
-  EXPECT_EQ(m.slots, 6u);  // five @STORE@ and the placeholder itself
+  EXPECT_EQ(m.name_line, 3u);
+  struct Want {
+    std::size_t line;
+    Op op;
+    std::vector<std::string> texts;
+  } want[] = {
+      {4, Op::Set, {"PATH", P + "/bin:$PATH"}},
+      {5, Op::Target, {P + "/libexec/tool"}},
+      {6, Op::Set, {"FLAGS", "--root=" + P + " -x  two  spaces"}},
+      {7, Op::Set, {"EMPTY", ""}},
+      {8, Op::SetDefault, {"LANG", "C.UTF-8"}},
+      {9, Op::Unset, {"TMPDIR"}},
+      {10, Op::Prefix, {"PYTHONPATH", ":", P + "/lib/python3"}},
+      {11, Op::Suffix, {"MANPATH", "::", "/usr/share/man"}},
+      {12, Op::AddFlag, {"--config " + P + "/etc/a b.conf"}},
+      {13, Op::AppendFlag, {"$1"}},
+      {14, Op::Argv0Invoked, {}},
+      {15, Op::Chdir, {"$HOME"}},
+      {16, Op::Target, {"/bin/other"}},
+  };
+  ASSERT_EQ(m.rows.size(), std::size(want));
+  for (std::size_t i = 0; i < m.rows.size(); ++i) {
+    SCOPED_TRACE(want[i].line);
+    EXPECT_EQ(m.rows[i].line, want[i].line);
+    EXPECT_EQ(m.rows[i].op.op, want[i].op);
+    std::vector<std::string> texts;
+    for (const region::Field& f : m.rows[i].op.fields) texts.push_back(f.text);
+    EXPECT_EQ(texts, want[i].texts);
+  }
+  EXPECT_EQ(m.rows[0].op.fields[1].slots, std::vector<std::uint32_t>{0});
+  EXPECT_EQ(m.rows[8].op.fields[0].slots, std::vector<std::uint32_t>{9});
+}
+
+TEST(ManifestFile, ANameIsOptional) {
+  ManifestFile m = parse_manifest("target /t\n");
+  EXPECT_EQ(m.name, "");
+  EXPECT_EQ(m.name_line, 0u);
+  EXPECT_EQ(m.rows.size(), 1u);
+  EXPECT_TRUE(parse_manifest("").rows.empty());
 }
 
 TEST(ManifestFile, NamesTheLineOfEachMistake) {
@@ -38,57 +76,44 @@ TEST(ManifestFile, NamesTheLineOfEachMistake) {
     std::size_t line;
     std::string message;
   } cases[] = {
-      {"name t\n", 0, "no target line"},
-      {"target /t\n", 0, "no name line"},
-      {"", 0, "no name line"},
       {head + "name u\n", 3, "a second name line (the first is line 1)"},
-      {head + "target /u\n", 3, "a second target line (the first is line 2)"},
       {head + "sett X y\n", 3,
-       "unknown keyword \"sett\"; a line is name, target, set, a # comment "
-       "or empty"},
+       "unknown keyword \"sett\"; a line is name, target, set, set-default, "
+       "unset, prefix, suffix, add-flag, append-flag, argv0, chdir, a # "
+       "comment or empty"},
       {head + " set X y\n", 3,
-       "unknown keyword \"\"; a line is name, target, set, a # comment or "
-       "empty"},
+       "unknown keyword \"\"; a line is name, target, set, set-default, "
+       "unset, prefix, suffix, add-flag, append-flag, argv0, chdir, a # "
+       "comment or empty"},
       {"name t\r\ntarget /t\n", 1,
        "carriage return; save the file with newline-only line ends"},
       {head + "set X a" + std::string(1, '\0') + "b\n", 3,
        "NUL byte; a stored string cannot hold one"},
-      {"name\n", 1, "name needs a word"},
-      {"name a/b\n", 1, "the name \"a/b\" holds '/'; use letters, digits and . _ + -"},
-      {"name a b\n", 1, "the name \"a b\" holds a space; use letters, digits and . _ + -"},
-      {"name -a\n", 1, "the name \"-a\" must begin with a letter or digit"},
-      {"name vostc-relocate\n", 1,
-       "the name vostc-relocate belongs to the relocation tool"},
-      {"target\n", 1, "target needs a template"},
-      {head + "set\n", 3, "set needs a variable name"},
-      {head + "set A-B x\n", 3,
-       "the variable name \"A-B\" holds '-'; use letters, digits and '_'"},
       {head + "set X y \n", 3,
-       "the template ends in a blank, which would be stored but cannot be "
-       "seen; remove it"},
-      {head + "set X \n", 3,
-       "the template ends in a blank, which would be stored but cannot be "
-       "seen; remove it"},
-      {head + "set X " + std::string(86, '_') + "\n", 3,
-       "a run of 86 '_' bytes would be taken for a slot; write @STORE@ for "
-       "the install store"},
-      {head + "set X $Y@STORE@/a\n", 3,
-       "@STORE@ right after a $NAME reference would be read as part of the "
-       "variable's name"},
-      {head + "set X $@STORE@\n", 3,
-       "@STORE@ right after a $NAME reference would be read as part of the "
-       "variable's name"},
-      {head + "set X a_@STORE@\n", 3, "@STORE@ follows '_'; it must begin a path"},
-      {head + "set X a/@STORE@\n", 3, "@STORE@ follows '/'; it must begin a path"},
-      {"name t\ntarget @STORE@.exe\n", 2,
-       "@STORE@ is followed by '.'; it must end the template or be followed "
-       "by '/', ':' or a space"},
-      {head + "set X @STORE@@STORE@\n", 3,
-       "@STORE@ is followed by '@'; it must end the template or be followed "
-       "by '/', ':' or a space"},
-      {head + "set X @STORE@_x\n", 3,
-       "@STORE@ is followed by '_'; it must end the template or be followed "
-       "by '/', ':' or a space"},
+       "the line ends in a blank, which would be stored but cannot be seen; "
+       "remove it"},
+      {head + "add-flag -x\t\n", 3,
+       "the line ends in a blank, which would be stored but cannot be seen; "
+       "remove it"},
+      {"name\n", 1, "name needs WORD"},
+      {"name a b\n", 1, "the name \"a b\" holds a space; use letters, digits and . _ + -"},
+      {"target\n", 1, "target needs TEMPLATE"},
+      {"target /a b\n", 1,
+       "the target holds a space; it is run as a plain path, which may hold "
+       "neither '$' nor a space"},
+      {head + "set\n", 3, "set needs NAME TEMPLATE"},
+      {head + "set-default X\n", 3, "set-default needs NAME TEMPLATE"},
+      {head + "unset\n", 3, "unset needs NAME"},
+      {head + "prefix X :\n", 3, "prefix needs NAME SEP TEMPLATE"},
+      {head + "suffix X\n", 3, "suffix needs NAME SEP TEMPLATE"},
+      {head + "add-flag\n", 3, "add-flag needs ARG"},
+      {head + "append-flag\n", 3, "append-flag needs ARG"},
+      {head + "argv0\n", 3, "argv0 needs target|invoked|WORD"},
+      {head + "chdir\n", 3, "chdir needs TEMPLATE"},
+      {head + "set  x\n", 3, "the variable name is empty"},
+      {head + "unset A=B\n", 3,
+       "the variable name \"A=B\" holds '=', which would end it in the environment"},
+      {head + "#\n\nset X a/@STORE@\n", 5, "@STORE@ follows '/'; it must begin a path"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -103,4 +128,4 @@ TEST(ManifestFile, NamesTheLineOfEachMistake) {
 }
 
 }  // namespace
-}  // namespace vostc
+}  // namespace vostc::manifest

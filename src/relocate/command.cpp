@@ -1,13 +1,21 @@
 #include "relocate/command.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "region/codec.h"
 #include "relocate/elf_layout.h"
+#include "relocate/launcher_dir.h"
 #include "relocate/launcher_file.h"
+#include "relocate/manifest_text.h"
 #include "relocate/options.h"
+#include "relocate/quoted_bytes.h"
+#include "relocate/slots.h"
 #include "relocate/tool_error.h"
 
 namespace vostc::relocate {
@@ -25,61 +33,139 @@ std::string slots_text(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " slot" : " slots");
 }
 
-std::string relocate(const Options& options) {
-  LauncherFile file = LauncherFile::open(options.launcher, !options.dry_run);
+ToolError about(const std::string& launcher, const std::exception& error) {
+  return ToolError(kFailed, launcher + ": " + error.what());
+}
+
+region::Region region_of(const LauncherFile& file) {
+  try {
+    return region::find_region(file.bytes());
+  } catch (const region::RegionError& error) {
+    throw about(file.name(), error);
+  }
+}
+
+std::string relocate(const std::string& launcher, const Options& options) {
+  LauncherFile file = LauncherFile::open(launcher, !options.dry_run);
+  const region::Region current = region_of(file);
   RelocationPlan plan;
   try {
-    plan = plan_relocation(file.bytes(), {options.store, options.from});
+    plan = plan_relocation(current, {options.store, options.from});
   } catch (const ToolError& error) {
-    throw ToolError(error.status(), options.launcher + ": " + error.what());
+    throw about(launcher, error);
   }
   // Relocating a launcher cut short would leave it as broken as it was,
   // and tell the installer it is ready.
   if (auto fault = elf_layout_fault(file.bytes()))
-    throw ToolError(kFailed, options.launcher + ": cut short or damaged: " + *fault);
-  if (options.dry_run) return dry_run_report(options.launcher, plan);
-  const std::string summary = options.launcher + ": " +
-                              slots_text(plan.offsets.size());
+    throw ToolError(kFailed, launcher + ": cut short or damaged: " + *fault);
+  if (options.dry_run) return dry_run_report(launcher, options.store, plan);
+  const std::string summary = launcher + ": " + slots_text(plan.slots.size());
   // Rewriting the slots with their own text would only touch the file's
   // times and inode, so a launcher already at STORE is left alone.
-  if (!plan.changes())
+  if (!plan.changes)
     return summary + " already hold " + options.store + "; nothing written\n";
-  file.replace(plan.bytes);
-  if (options.from)
-    return summary + " relocated from " + *options.from + " to " +
-           options.store + "\n";
-  return summary + " relocated to " + options.store + "\n";
+  std::string bytes = file.bytes();
+  try {
+    region::write_region(bytes, plan.region);
+  } catch (const region::RegionError& error) {
+    throw about(launcher, error);
+  }
+  file.replace(bytes);
+  if (plan.old_store.empty())
+    return summary + " relocated to " + options.store + "\n";
+  return summary + " relocated from " + plan.old_store + " to " +
+         options.store + "\n";
 }
 
-int run(const std::vector<std::string_view>& args) {
-  std::string report;
+std::string show(const std::string& launcher) {
+  LauncherFile file = LauncherFile::open(launcher, false);
+  const region::Region region = region_of(file);
   try {
-    Options options = parse_options(args);
-    report = options.help ? std::string(help_text()) : relocate(options);
+    return manifest_text(region, map_slots(region));
   } catch (const ToolError& error) {
-    emit(stderr, std::string("vostc-relocate: ") + error.what() + "\n");
-    return error.status();
+    throw about(launcher, error);
   }
-  // A script that reads no report must not take the silence for success.
-  if (!emit(stdout, report)) {
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+class Reporter {
+ public:
+  // Prints a report line; false when standard output cannot take it, said
+  // on standard error.
+  bool report(std::string_view text) {
+    if (emit(stdout, text)) return true;
     const int error = errno;
     emit(stderr, std::string("vostc-relocate: cannot write to standard output: ") +
                      std::strerror(error) + "\n");
-    return kFailed;
+    return false;
   }
-  return 0;
+  void refuse(const ToolError& error) {
+    emit(stderr, std::string("vostc-relocate: ") + error.what() + "\n");
+    status_ = std::max(status_, static_cast<int>(error.status()));
+  }
+  int status() const { return status_; }
+
+ private:
+  int status_ = 0;
+};
+
+int run(const std::vector<std::string_view>& args) {
+  Reporter out;
+  Options options;
+  try {
+    options = parse_options(args);
+    if (options.help || options.show)
+      return out.report(options.help ? std::string(help_text())
+                                     : show(options.launchers[0]))
+                 ? 0
+                 : kFailed;
+  } catch (const ToolError& error) {
+    out.refuse(error);
+    return out.status();
+  }
+  for (const std::string& operand : options.launchers) {
+    std::vector<std::string> launchers = {operand};
+    if (is_directory(operand)) {
+      try {
+        launchers = launchers_in(operand);
+      } catch (const ToolError& error) {
+        out.refuse(error);
+        continue;
+      }
+      if (launchers.empty() &&
+          !out.report(operand + ": no launcher in it; nothing written\n"))
+        return kFailed;
+    }
+    for (const std::string& launcher : launchers) {
+      std::string line;
+      try {
+        line = relocate(launcher, options);
+      } catch (const ToolError& error) {
+        out.refuse(error);
+        continue;
+      }
+      // A script that reads no report must not take the silence for
+      // success, nor go on relocating with no word of it.
+      if (!out.report(line)) return kFailed;
+    }
+  }
+  return out.status();
 }
 
 }  // namespace
 
-std::string dry_run_report(std::string_view launcher,
+std::string dry_run_report(std::string_view launcher, std::string_view store,
                            const RelocationPlan& plan) {
   std::string report = std::string(launcher) + ": " +
-                       slots_text(plan.offsets.size()) +
+                       slots_text(plan.slots.size()) +
                        "; dry run, nothing written\n";
-  for (std::size_t offset : plan.offsets)
-    report += "offset " + std::to_string(offset) + ": \"" + plan.current_text +
-              "\" -> \"" + plan.new_text + "\"\n";
+  const std::string new_text = quoted_bytes(store);
+  for (const SlotChange& slot : plan.slots)
+    report += slot.where + ": " + quoted_bytes(slot.old_text) + " -> " + new_text + "\n";
   return report;
 }
 

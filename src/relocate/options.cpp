@@ -8,21 +8,31 @@ namespace vostc::relocate {
 namespace {
 
 constexpr std::string_view kHelp =
-    R"(Usage: vostc-relocate [--dry-run] [--from OLD] LAUNCHER STORE
+    R"(Usage: vostc-relocate [--dry-run] [--from OLD] LAUNCHER... STORE
+       vostc-relocate --show LAUNCHER
 
-Rewrites the slots of the launcher executable LAUNCHER so that every path
-stored in it begins with STORE, the absolute path of the install store.
+Writes STORE, the absolute path of the install store, into every store slot
+of each launcher executable LAUNCHER, so that every path stored in its
+manifest begins with STORE.
 
-A launcher as built holds each stored path behind a slot of 86 '_' bytes
+A launcher as made holds each stored path behind a slot of 86 '_' bytes
 and, while they are there, looks for its store in the directory 3 beside
 its own directory. After relocation it uses STORE wherever it is run from.
 
-STORE may be at most 86 bytes long. A shorter one is padded to the slot's
-length with '/' bytes in front, which leave the path it names unchanged:
-/opt/pkg is written as 78 '/' followed by /opt/pkg, and "LAUNCHER ----where"
-prints the target path in that form. Where the padding would leave exactly
-two leading slashes, which some systems read as a network path, the slashes
-go after STORE instead.
+STORE is written exactly as given, with no padding: the slots take its
+length, whatever it is, spaces included, as long as the launcher's manifest
+region can hold the result. The launcher records STORE, so relocating it
+again, after its tree has moved, needs no --from. Relocating a launcher to
+the store it holds already writes nothing.
+
+A LAUNCHER that is a directory stands for the launchers directly in it (not
+in its subdirectories): the regular files there that hold one manifest
+region, in name order. Everything else in it, symbolic links included, is
+skipped without a word; a directory with no launcher in it is reported.
+
+Each launcher is reported on its own line: on standard output when it is
+relocated, on standard error when it is refused. A refusal leaves that
+launcher untouched, and the other launchers are still relocated.
 
 The file is replaced atomically and keeps its owner, group, mode (set-ID
 bits included) and extended attributes, file capabilities among them. The
@@ -32,31 +42,39 @@ is synced, given those attributes and renamed over the launcher. A run
 killed outright may leave a file .vostc-relocate-XXXXXX there; the next
 relocation in that directory removes it. Relocations in one directory wait
 for each other, so each sees what the one before it wrote. A LAUNCHER that
-is a symbolic link is followed and the file it names is replaced. On any
-error the launcher is left as it was.
+is a symbolic link is followed and the file it names is replaced.
 
-Refused, with the launcher untouched: anything but a regular file; a file
-larger than 64 MiB, which no launcher comes near; an ELF launcher cut short
-or damaged, whose headers name bytes past its end; a STORE holding ':',
-which would split every search path the launcher sets; and a launcher whose
-owner, group or attributes the user running the tool cannot give the new
-file (only root may give a file to another user or to a group it is not
-in, or set file capabilities).
+Refused, with the launcher untouched: anything but a regular file or a
+directory; a file larger than 64 MiB, which no launcher comes near; a file
+with no manifest region, more than one, or a damaged one; an ELF launcher
+cut short or damaged, whose headers name bytes past its end; a STORE that
+the launcher's region cannot hold (the message says by how many bytes); a
+launcher whose slots hold what --from, or its absence, does not say; and a
+launcher whose owner, group or attributes the user running the tool cannot
+give the new file (only root may give a file to another user or to a group
+it is not in, or set file capabilities). A STORE that is not absolute or
+holds ':', which would split every search path the launcher sets, is a bad
+command line.
 
 Options:
-  --from OLD   rewrite the slots that an earlier relocation filled with OLD,
-               to move an installed tree again; without it only slots that
-               still hold the 86 '_' bytes are rewritten
-  --dry-run    list the slots found (offset in the file, current text, new
-               text) and change nothing
+  --from OLD   the store another installer wrote in place over the 86 '_'
+               bytes of each slot: every slot must hold OLD with only '/'
+               or NUL bytes around it. For a launcher that vostc-relocate
+               relocated before, OLD must name the store it records (and
+               may be left out)
+  --dry-run    list each slot (operation, field, byte where it begins,
+               current text, new text) and change nothing
+  --show       print the manifest of LAUNCHER in the manifest file's
+               syntax, each slot as @STORE@, then one comment line with its
+               store: "# store: STORE" when one is recorded, "# store: none;
+               falls back on ../3 beside the launcher", or "# store: written
+               in place: "TEXT"" (bytes that are not printable escaped)
   --help       print this text and exit
 
-Every slot must be found: the launcher records how many it has, and a file
-with no record, or with a different number of matching slots, is refused.
-
-Exit status: 0 on success or when the slots already hold STORE; 1 when the
-launcher cannot be read, relocated or replaced, when memory runs out, or
-when the report cannot be written; 2 for a bad command line.
+Exit status: 0 when every launcher was relocated or held STORE already; 1
+when any launcher could not be read, relocated or replaced, when memory
+runs out, or when the report cannot be written; 2 for a bad command line,
+on which no launcher is touched.
 )";
 
 ToolError usage(const std::string& message) {
@@ -86,6 +104,8 @@ Options parse_options(const std::vector<std::string_view>& args) {
       options_ended = true;
     } else if (arg == "--dry-run") {
       options.dry_run = true;
+    } else if (arg == "--show") {
+      options.show = true;
     } else if (arg == "--from" || arg.starts_with("--from=")) {
       if (options.from) throw usage("--from given twice");
       if (arg == "--from") {
@@ -98,12 +118,20 @@ Options parse_options(const std::vector<std::string_view>& args) {
       throw usage("unknown option \"" + std::string(arg) + "\"");
     }
   }
-  if (operands.size() != 2)
-    throw usage("expected LAUNCHER and STORE, got " +
-                std::to_string(operands.size()) + " operand" +
-                (operands.size() == 1 ? "" : "s"));
-  options.launcher = operands[0];
-  options.store = operands[1];
+  const std::string got = std::to_string(operands.size()) + " operand" +
+                          (operands.size() == 1 ? "" : "s");
+  if (options.show) {
+    if (options.dry_run || options.from)
+      throw usage("--show takes no other option");
+    if (operands.size() != 1)
+      throw usage("expected one LAUNCHER after --show, got " + got);
+    options.launchers.emplace_back(operands[0]);
+    return options;
+  }
+  if (operands.size() < 2)
+    throw usage("expected LAUNCHER... and STORE, got " + got);
+  options.launchers.assign(operands.begin(), operands.end() - 1);
+  options.store = operands.back();
   check_new_store_path(options.store);
   if (options.from) check_store_path(*options.from, "OLD (--from)");
   return options;

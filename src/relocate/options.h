@@ -1,7 +1,8 @@
 // The command line of vostc-relocate.
 //
 //   {"--dry-run", "R/bin/vostc", "/opt/pkg"}  => dry run of R/bin/vostc to /opt/pkg
-//   {"--from=/a", "L", "/b"}                  => move L from /a to /b
+//   {"--from=/a", "L", "M", "/b"}             => L and M from /a to /b
+//   {"--show", "L"}                           => print L's manifest
 //   {"L"}                                     => ToolError (bad usage)
 #pragma once
 
@@ -15,15 +16,18 @@ namespace vostc::relocate {
 struct Options {
   bool help = false;
   bool dry_run = false;
+  bool show = false;
   std::optional<std::string> from;
-  std::string launcher;
-  std::string store;
+  std::vector<std::string> launchers;  // files or directories, as given
+  std::string store;                   // empty with --show
 };
 
 // Parses the arguments after argument 0. Options may come before, between
-// or after the two operands, and "--" ends them. STORE and OLD are checked
-// with check_store_path. Throws ToolError (bad usage) on any mistake;
-// "--help" anywhere wins over everything else.
+// or after the operands, and "--" ends them; the last operand is STORE,
+// except with --show, which takes one LAUNCHER and no other option. STORE
+// and OLD are checked with check_new_store_path and check_store_path.
+// Throws ToolError (bad usage) on any mistake; "--help" anywhere wins over
+// everything else.
 Options parse_options(const std::vector<std::string_view>& args);
 
 // The text that --help prints.

@@ -8,28 +8,34 @@ namespace vostc::relocate {
 namespace {
 
 using Args = std::vector<std::string_view>;
+using Names = std::vector<std::string>;
 
 TEST(Options, ReadsOptionsAnywhereAroundTheOperands) {
   struct Case {
     Args args;
-    bool dry_run;
+    bool dry_run, show;
     std::optional<std::string> from;
-    std::string launcher, store;
+    Names launchers;
+    std::string store;
   } cases[] = {
-      {{"L", "/s"}, false, std::nullopt, "L", "/s"},
-      {{"--dry-run", "L", "/s"}, true, std::nullopt, "L", "/s"},
-      {{"L", "--from", "/a", "/s", "--dry-run"}, true, "/a", "L", "/s"},
-      {{"--from=/a", "L", "/s"}, false, "/a", "L", "/s"},
-      {{"--", "-L", "/s"}, false, std::nullopt, "-L", "/s"},
-      {{"-", "/s"}, false, std::nullopt, "-", "/s"},
+      {{"L", "/s"}, false, false, std::nullopt, {"L"}, "/s"},
+      {{"--dry-run", "L", "/s"}, true, false, std::nullopt, {"L"}, "/s"},
+      {{"L", "--from", "/a", "M", "/s", "--dry-run"}, true, false, "/a",
+       {"L", "M"}, "/s"},
+      {{"--from=/a", "L", "bin/", "/s"}, false, false, "/a", {"L", "bin/"}, "/s"},
+      {{"--", "-L", "/s"}, false, false, std::nullopt, {"-L"}, "/s"},
+      {{"-", "/s"}, false, false, std::nullopt, {"-"}, "/s"},
+      {{"--show", "L"}, false, true, std::nullopt, {"L"}, ""},
+      {{"L", "--show"}, false, true, std::nullopt, {"L"}, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.launcher + " " + c.store);
+    SCOPED_TRACE(c.launchers[0] + " " + c.store);
     Options o = parse_options(c.args);
     EXPECT_FALSE(o.help);
     EXPECT_EQ(o.dry_run, c.dry_run);
+    EXPECT_EQ(o.show, c.show);
     EXPECT_EQ(o.from, c.from);
-    EXPECT_EQ(o.launcher, c.launcher);
+    EXPECT_EQ(o.launchers, c.launchers);
     EXPECT_EQ(o.store, c.store);
   }
 }
@@ -41,19 +47,23 @@ TEST(Options, HelpWinsOverEverythingBeforeTheEndOfOptions) {
 }
 
 TEST(Options, RejectsBadCommandLines) {
+  const std::string see = " (see vostc-relocate --help)";
   struct Case {
     Args args;
     std::string message;
   } cases[] = {
-      {{}, "expected LAUNCHER and STORE, got 0 operands"},
-      {{"L"}, "expected LAUNCHER and STORE, got 1 operand"},
-      {{"L", "/s", "x"}, "expected LAUNCHER and STORE, got 3 operands"},
-      {{"--bogus", "L", "/s"}, "unknown option \"--bogus\""},
-      {{"L", "/s", "--from"}, "--from needs a value"},
-      {{"--from=/a", "--from", "/b", "L", "/s"}, "--from given twice"},
-      {{"L", "s"}, "STORE must be an absolute path, not \"s\""},
+      {{}, "expected LAUNCHER... and STORE, got 0 operands" + see},
+      {{"L"}, "expected LAUNCHER... and STORE, got 1 operand" + see},
+      {{"--bogus", "L", "/s"}, "unknown option \"--bogus\"" + see},
+      {{"L", "/s", "--from"}, "--from needs a value" + see},
+      {{"--from=/a", "--from", "/b", "L", "/s"}, "--from given twice" + see},
+      {{"L", "M", "s"}, "STORE must be an absolute path, not \"s\""},
       {{"--from", "old", "L", "/s"},
        "OLD (--from) must be an absolute path, not \"old\""},
+      {{"--show"}, "expected one LAUNCHER after --show, got 0 operands" + see},
+      {{"--show", "L", "/s"}, "expected one LAUNCHER after --show, got 2 operands" + see},
+      {{"--show", "--dry-run", "L"}, "--show takes no other option" + see},
+      {{"--show", "--from", "/a", "L"}, "--show takes no other option" + see},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -62,7 +72,7 @@ TEST(Options, RejectsBadCommandLines) {
       ADD_FAILURE() << "accepted";
     } catch (const ToolError& e) {
       EXPECT_EQ(e.status(), kBadUsage);
-      EXPECT_EQ(std::string(e.what()).find(c.message), 0u) << e.what();
+      EXPECT_EQ(e.what(), c.message);
     }
   }
 }

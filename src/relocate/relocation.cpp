@@ -1,7 +1,8 @@
 #include "relocate/relocation.h"
 
-#include "manifest/slot_record.h"
-#include "relocate/slot_scan.h"
+#include "relocate/manifest_text.h"
+#include "relocate/quoted_bytes.h"
+#include "relocate/slots.h"
 #include "relocate/store_path.h"
 #include "relocate/tool_error.h"
 
@@ -9,54 +10,93 @@ namespace vostc::relocate {
 
 namespace {
 
-std::size_t recorded_slots(std::string_view bytes) {
-  SlotRecordScan scan = find_slot_records(bytes);
-  if (scan.records == 0)
-    throw ToolError(kFailed, "not a launcher: it holds no slot record");
-  if (!scan.slots)
-    throw ToolError(kFailed, "not a single launcher: it holds " +
-                                 std::to_string(scan.records) +
-                                 " slot records");
-  return *scan.slots;
+ToolError refusal(const std::string& message) {
+  return ToolError(kFailed, message);
 }
 
-std::string count_text(std::size_t n) { return std::to_string(n); }
+// Checks the slots against what the user says they hold, and returns the
+// store they hold, empty for the placeholder.
+std::string old_store(const region::Region& region, const SlotMap& map,
+                      const std::optional<std::string>& from) {
+  switch (map.state) {
+    case StoreState::kPlaceholder:
+      if (from)
+        throw refusal("its slots still hold the placeholder (it was never "
+                      "relocated), so leave out --from");
+      return "";
+    case StoreState::kRecorded:
+      if (from && !names_store(*from, region.store))
+        throw refusal("its slots hold the store " + quoted_bytes(region.store) +
+                      ", not " + quoted_bytes(*from) +
+                      " given with --from; relocating it again needs no "
+                      "--from");
+      return region.store;
+    case StoreState::kInPlace:
+      break;
+  }
+  const std::string placeholder(region::kPlaceholderLength,
+                                region::kPlaceholderByte);
+  if (!from) {
+    std::string_view written;
+    for (const SlotRef& slot : map.slots)
+      if (slot.text != placeholder) {
+        written = slot.text;
+        break;
+      }
+    throw refusal("its slots hold a store that another installer wrote in "
+                  "place (" + quoted_bytes(written) +
+                  "); name that store with --from OLD");
+  }
+  for (const SlotRef& slot : map.slots)
+    if (!holds_padded(slot.text, *from))
+      throw refusal(describe_slot(region, slot) + " holds " +
+                    quoted_bytes(slot.text) + ", not " + quoted_bytes(*from) +
+                    " with only '/' or NUL bytes around it");
+  return *from;
+}
 
 }  // namespace
 
-RelocationPlan plan_relocation(std::string_view bytes,
+RelocationPlan plan_relocation(const region::Region& current,
                                const RelocationRequest& request) {
-  const std::size_t expected = recorded_slots(bytes);
+  const SlotMap map = map_slots(current);
   RelocationPlan plan;
-  plan.new_text = padded_store(request.store);
-  if (request.from) {
-    plan.current_text = padded_store(*request.from);
-    plan.offsets = find_filled_slots(bytes, plan.current_text);
-    if (plan.offsets.empty()) {
-      std::string hint;
-      if (find_placeholder_slots(bytes).size() == expected)
-        hint = "; it was never relocated, so leave out --from";
-      throw ToolError(kFailed, "no slot holds the store \"" + *request.from +
-                                   "\" given with --from" + hint);
+  plan.old_store = old_store(current, map, request.from);
+  plan.changes = map.state != StoreState::kRecorded ||
+                 current.store != request.store;
+  for (const SlotRef& slot : map.slots)
+    plan.slots.push_back({describe_slot(current, slot), std::string(slot.text)});
+
+  // The room the new store takes, counted before any of it is built: every
+  // slot and the record change length by the same bytes in the text.
+  const std::int64_t per_slot = static_cast<std::int64_t>(request.store.size()) -
+                                static_cast<std::int64_t>(current.slot_length);
+  const std::int64_t needed =
+      static_cast<std::int64_t>(region::kHeaderBytes) +
+      static_cast<std::int64_t>(region::encode_body(current).size()) +
+      per_slot * static_cast<std::int64_t>(map.slots.size()) +
+      static_cast<std::int64_t>(request.store.size()) -
+      static_cast<std::int64_t>(current.store.size());
+  if (needed > static_cast<std::int64_t>(current.capacity))
+    throw refusal("STORE is too long for this launcher: its manifest would "
+                  "need " + std::to_string(needed - current.capacity) +
+                  " bytes more than its region of " +
+                  std::to_string(current.capacity) + " bytes holds");
+
+  plan.region = current;
+  for (region::Operation& op : plan.region.ops)
+    for (region::Field& field : op.fields) {
+      std::vector<std::uint32_t> slots;
+      std::int64_t shift = 0;
+      for (std::uint32_t offset : field.slots) {
+        slots.push_back(static_cast<std::uint32_t>(offset + shift));
+        shift += per_slot;
+      }
+      field.text = with_slots_as(field, current.slot_length, request.store);
+      field.slots = std::move(slots);
     }
-  } else {
-    plan.current_text.assign(kPlaceholderLength, kPlaceholderByte);
-    plan.offsets = find_placeholder_slots(bytes);
-    if (plan.offsets.empty())
-      throw ToolError(kFailed,
-                      "no placeholder slots left (the launcher has " +
-                          count_text(expected) +
-                          "); if it was relocated before, name that store "
-                          "with --from OLD");
-  }
-  if (plan.offsets.size() != expected)
-    throw ToolError(kFailed, "found " + count_text(plan.offsets.size()) +
-                                 " slots but the launcher's record says " +
-                                 count_text(expected) +
-                                 "; refusing to rewrite part of them");
-  plan.bytes.assign(bytes);
-  for (std::size_t offset : plan.offsets)
-    plan.bytes.replace(offset, plan.new_text.size(), plan.new_text);
+  plan.region.slot_length = static_cast<std::uint32_t>(request.store.size());
+  plan.region.store = request.store;
   return plan;
 }
 

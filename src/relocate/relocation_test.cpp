@@ -2,78 +2,146 @@
 
 #include <gtest/gtest.h>
 
-#include "manifest/slot_record.h"
-#include "relocate/store_path.h"
+#include "relocate/region_fixture.h"
 #include "relocate/tool_error.h"
 
 namespace vostc::relocate {
 namespace {
 
-const std::string kSlot(86, '_');
-const std::string kNul(1, '\0');
+using fixture::kPlaceholder;
+using region::Op;
 
-// A small stand-in for a launcher's file: stored strings with `slots` slot
-// texts among other bytes, and a record that counts `recorded` slots.
-std::string launcher_bytes(const std::string& slot, std::size_t recorded) {
-  return "\177ELF" + kNul + slot + kNul + slot + "/bin/prog" + kNul +
-         "PATH=" + kNul + slot + "/a:" + slot + "/b:$PATH" + kNul +
-         slot_record(recorded) + kNul + "tail";
+const std::string kLongStore =
+    "/srv/install trees/" + std::string(80, 'x') + "/with spaces/3";
+
+// A manifest with slots in several fields, one field with two, and fields
+// with none, its slots holding `slot`.
+std::vector<region::Operation> ops(const std::string& slot = kPlaceholder) {
+  return {
+      fixture::op(Op::Target, {"@STORE@/bin/prog"}, slot),
+      fixture::op(Op::Prefix, {"PATH", ":", "@STORE@/a:@STORE@/b"}, slot),
+      fixture::op(Op::Unset, {"TMP"}, slot),
+      fixture::op(Op::AddFlag, {"--root=@STORE@"}, slot),
+  };
 }
 
-TEST(Relocation, RewritesEverySlotAndNothingElse) {
-  const std::string bytes = launcher_bytes(kSlot, 4);
-  RelocationPlan plan = plan_relocation(bytes, {"/opt/pkg", std::nullopt});
-  const std::string store = padded_store("/opt/pkg");
-  EXPECT_EQ(plan.offsets, (std::vector<std::size_t>{5, 92, 194, 283}));
-  EXPECT_EQ(plan.current_text, kSlot);
-  EXPECT_EQ(plan.new_text, store);
-  EXPECT_TRUE(plan.changes());
-  EXPECT_EQ(plan.bytes, launcher_bytes(store, 4));
+void expect_region(const region::Region& got, const region::Region& want) {
+  EXPECT_EQ(region::encode_body(got), region::encode_body(want));
+  EXPECT_EQ(got.slot_length, want.slot_length);
+  EXPECT_EQ(got.capacity, want.capacity);
 }
 
-TEST(Relocation, MovesARelocatedLauncherByItsOldStore) {
-  const std::string bytes = launcher_bytes(padded_store("/old/store"), 4);
-  RelocationPlan plan = plan_relocation(bytes, {"/new", "/old/store"});
-  EXPECT_EQ(plan.offsets.size(), 4u);
-  EXPECT_EQ(plan.bytes, launcher_bytes(padded_store("/new"), 4));
-
-  RelocationPlan same = plan_relocation(bytes, {"/old/store", "/old/store"});
-  EXPECT_FALSE(same.changes());
-  EXPECT_EQ(same.bytes, bytes);
-}
-
-TEST(Relocation, RefusesAnythingButTheRecordedSlots) {
-  const std::string fresh = launcher_bytes(kSlot, 4);
-  const std::string moved = launcher_bytes(padded_store("/old"), 4);
+TEST(Relocation, WritesTheStoreExactlyIntoEverySlot) {
+  const std::string in_place =
+      std::string(70, '/') + "/old/pkg" + std::string(8, '\0');
   struct Case {
     const char* what;
-    std::string bytes;
-    std::optional<std::string> from;
+    region::Region from;
+    std::optional<std::string> old;
+    std::string store, old_store;
+  } cases[] = {
+      {"placeholder to a short store", fixture::region_of(ops()), {},
+       "/opt/pkg", ""},
+      {"placeholder to a long store with spaces", fixture::region_of(ops()),
+       {}, kLongStore, ""},
+      {"recorded, again without --from",
+       fixture::region_of(ops(kLongStore), kLongStore), {}, "/opt/pkg",
+       kLongStore},
+      {"recorded, --from naming it with a trailing slash",
+       fixture::region_of(ops("/opt/pkg"), "/opt/pkg"), "/opt/pkg/",
+       kLongStore, "/opt/pkg"},
+      {"written in place, padded with '/' and NUL",
+       fixture::region_of(ops(in_place)), "/old/pkg", "/new", "/old/pkg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RelocationPlan plan = plan_relocation(c.from, {c.store, c.old});
+    expect_region(plan.region, fixture::region_of(ops(c.store), c.store));
+    EXPECT_EQ(plan.region.offset, c.from.offset);
+    EXPECT_EQ(plan.old_store, c.old_store);
+    EXPECT_TRUE(plan.changes);
+    ASSERT_EQ(plan.slots.size(), 4u);
+    EXPECT_EQ(plan.slots[0].where, "op 1 (target), path at byte 0");
+    EXPECT_EQ(plan.slots[2].where,
+              "op 2 (prefix PATH), template at byte " +
+                  std::to_string(c.from.slot_length + 3));
+    EXPECT_EQ(plan.slots[3].where, "op 4 (add-flag), argument at byte 7");
+    EXPECT_EQ(plan.slots[2].old_text, c.from.ops[1].fields[2].text.substr(
+                                          c.from.slot_length + 3,
+                                          c.from.slot_length));
+  }
+}
+
+TEST(Relocation, TheStoreItHoldsChangesNothing) {
+  const region::Region at = fixture::region_of(ops("/opt/pkg"), "/opt/pkg");
+  for (const std::optional<std::string>& from :
+       {std::optional<std::string>(), std::optional<std::string>("/opt/pkg//")}) {
+    RelocationPlan plan = plan_relocation(at, {"/opt/pkg", from});
+    EXPECT_FALSE(plan.changes);
+    expect_region(plan.region, at);
+  }
+}
+
+TEST(Relocation, ANewStoreMayFillTheRegionButNoMore) {
+  const std::string store = "/opt/pkg";
+  const region::Region relocated = fixture::region_of(ops(store), store);
+  const auto fits = static_cast<std::uint32_t>(
+      region::kHeaderBytes + region::encode_body(relocated).size());
+  EXPECT_NO_THROW(plan_relocation(fixture::region_of(ops(), "", fits), {store, {}}));
+  try {
+    plan_relocation(fixture::region_of(ops(), "", fits - 3), {store, {}});
+    ADD_FAILURE() << "planned";
+  } catch (const ToolError& e) {
+    EXPECT_EQ(e.what(), "STORE is too long for this launcher: its manifest "
+                        "would need 3 bytes more than its region of " +
+                            std::to_string(fits - 3) + " bytes holds");
+  }
+}
+
+TEST(Relocation, RefusesSlotsThatDoNotHoldWhatItIsTold) {
+  const std::string padded = std::string(78, '/') + "/old/pkg";
+  std::vector<region::Operation> mixed = ops(padded);
+  mixed[1] = fixture::op(Op::Prefix, {"PATH", ":", "@STORE@/a:@STORE@/b"});
+  std::vector<region::Operation> longer = ops(padded);
+  longer[3] = fixture::op(Op::AddFlag, {"--root=@STORE@"},
+                          std::string(74, '/') + "/old/pkg/bin");
+  region::Region stray = fixture::region_of(ops("/opt/pkg"), "/opt/pkg");
+  stray.ops[1].fields[2].text.replace(11, 8, "/opt/pk_");
+  struct Case {
+    const char* what;
+    region::Region from;
+    std::optional<std::string> old;
     std::string message;
   } cases[] = {
-      {"no record", "plain" + kSlot, std::nullopt,
-       "not a launcher: it holds no slot record"},
-      {"two records", fresh + slot_record(4), std::nullopt,
-       "not a single launcher: it holds 2 slot records"},
-      {"a stray slot", fresh + kNul + kSlot, std::nullopt,
-       "found 5 slots but the launcher's record says 4; refusing to rewrite "
-       "part of them"},
-      {"a slot short", launcher_bytes(kSlot, 5), std::nullopt,
-       "found 4 slots but the launcher's record says 5; refusing to rewrite "
-       "part of them"},
-      {"relocated before", moved, std::nullopt,
-       "no placeholder slots left (the launcher has 4); if it was relocated "
-       "before, name that store with --from OLD"},
-      {"never relocated", fresh, "/old",
-       "no slot holds the store \"/old\" given with --from; it was never "
-       "relocated, so leave out --from"},
-      {"another store", moved, "/other", "no slot holds the store \"/other\" "
-                                         "given with --from"},
+      {"--from for the placeholder", fixture::region_of(ops()), "/old/pkg",
+       "its slots still hold the placeholder (it was never relocated), so "
+       "leave out --from"},
+      {"--from naming another store",
+       fixture::region_of(ops("/opt/pkg"), "/opt/pkg"), "/opt",
+       "its slots hold the store \"/opt/pkg\", not \"/opt\" given with "
+       "--from; relocating it again needs no --from"},
+      {"written in place, no --from", fixture::region_of(ops(padded)), {},
+       "its slots hold a store that another installer wrote in place (\"" +
+           padded + "\"); name that store with --from OLD"},
+      {"written in place, another store", fixture::region_of(ops(padded)),
+       "/old", "op 1 (target), path at byte 0 holds \"" + padded +
+                   "\", not \"/old\" with only '/' or NUL bytes around it"},
+      {"written in place in part", fixture::region_of(mixed), "/old/pkg",
+       "op 2 (prefix PATH), template at byte 0 holds \"" + kPlaceholder +
+           "\", not \"/old/pkg\" with only '/' or NUL bytes around it"},
+      {"one slot holding more than the store", fixture::region_of(longer),
+       "/old/pkg",
+       "op 4 (add-flag), argument at byte 7 holds \"" +
+           std::string(74, '/') + "/old/pkg/bin\", not \"/old/pkg\" with "
+           "only '/' or NUL bytes around it"},
+      {"a slot that is not the recorded store", stray, {},
+       "damaged manifest region: a slot of operation 2 holds \"/opt/pk_\", "
+       "not the store it records"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     try {
-      plan_relocation(c.bytes, {"/new", c.from});
+      plan_relocation(c.from, {"/new", c.old});
       ADD_FAILURE() << "planned";
     } catch (const ToolError& e) {
       EXPECT_EQ(e.what(), c.message);

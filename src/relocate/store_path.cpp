@@ -1,20 +1,30 @@
 #include "relocate/store_path.h"
 
-#include "manifest/slot_record.h"
+#include <string>
+
 #include "relocate/tool_error.h"
 
 namespace vostc::relocate {
+
+namespace {
+
+bool is_padding(std::string_view bytes) {
+  return bytes.find_first_not_of(std::string_view("/\0", 2)) ==
+         std::string_view::npos;
+}
+
+std::string_view without_trailing_slashes(std::string_view path) {
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  return path;
+}
+
+}  // namespace
 
 void check_store_path(std::string_view path, std::string_view role) {
   const std::string name(role);
   if (path.empty() || path[0] != '/')
     throw ToolError(kBadUsage, name + " must be an absolute path, not \"" +
                                    std::string(path) + "\"");
-  if (path.size() > kPlaceholderLength)
-    throw ToolError(kBadUsage,
-                    name + " is " + std::to_string(path.size()) +
-                        " bytes long; a launcher slot holds at most " +
-                        std::to_string(kPlaceholderLength));
   if (path.find('\0') != std::string_view::npos)
     throw ToolError(kBadUsage, name + " holds a NUL byte");
   if (path.find('\n') != std::string_view::npos)
@@ -28,13 +38,16 @@ void check_new_store_path(std::string_view path) {
                                "search path the launcher sets");
 }
 
-std::string padded_store(std::string_view path) {
-  const std::size_t pad = kPlaceholderLength - path.size();
-  const std::size_t lead = path.find_first_not_of('/');
-  const std::size_t slashes = lead == std::string_view::npos ? path.size() : lead;
-  if (pad > 0 && (slashes == 2 || slashes + pad == 2))
-    return std::string(path) + std::string(pad, '/');
-  return std::string(pad, '/') + std::string(path);
+bool names_store(std::string_view old, std::string_view recorded) {
+  return without_trailing_slashes(old) == without_trailing_slashes(recorded);
+}
+
+bool holds_padded(std::string_view slot, std::string_view old) {
+  // Where OLD also occurs later, the first place is padding whenever a
+  // later one is, so the first place decides.
+  const std::size_t at = old.empty() ? std::string_view::npos : slot.find(old);
+  return at != std::string_view::npos && is_padding(slot.substr(0, at)) &&
+         is_padding(slot.substr(at + old.size()));
 }
 
 }  // namespace vostc::relocate

@@ -7,63 +7,72 @@
 namespace vostc::relocate {
 namespace {
 
-std::string slashes(std::size_t n) { return std::string(n, '/'); }
-
-TEST(StorePath, RejectsWhatNoSlotCanHold) {
+TEST(StorePath, RejectsWhatNoStoreCanBe) {
   struct Case {
     std::string path, message;
   } cases[] = {
       {"opt/pkg", "STORE must be an absolute path, not \"opt/pkg\""},
       {"", "STORE must be an absolute path, not \"\""},
-      {"/" + std::string(86, 'a'),
-       "STORE is 87 bytes long; a launcher slot holds at most 86"},
       {std::string("/a\0b", 4), "STORE holds a NUL byte"},
       {"/a\nb", "STORE holds a newline byte"},
+      {"/opt/a:b", "STORE holds ':', which would split every search path "
+                   "the launcher sets"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     try {
-      check_store_path(c.path, "STORE");
+      check_new_store_path(c.path);
       ADD_FAILURE() << "accepted";
     } catch (const ToolError& e) {
       EXPECT_EQ(e.what(), c.message);
       EXPECT_EQ(e.status(), kBadUsage);
     }
   }
-  EXPECT_NO_THROW(check_store_path("/" + std::string(85, 'a'), "STORE"));
-}
-
-TEST(StorePath, ANewStoreMayNotHoldAColon) {
-  try {
-    check_new_store_path("/opt/a:b");
-    ADD_FAILURE() << "accepted";
-  } catch (const ToolError& e) {
-    EXPECT_STREQ(e.what(), "STORE holds ':', which would split every search "
-                           "path the launcher sets");
-    EXPECT_EQ(e.status(), kBadUsage);
-  }
-  // The old store of a launcher relocated that way can still be named.
+  // No length limit of its own, and spaces are bytes like any other.
+  EXPECT_NO_THROW(check_new_store_path("/with space/" + std::string(300, 'a')));
+  // The old store of a launcher relocated with a ':' can still be named.
   EXPECT_NO_THROW(check_store_path("/opt/a:b", "OLD (--from)"));
-  EXPECT_NO_THROW(check_new_store_path("/opt/a-b"));
 }
 
-TEST(StorePath, PadsWithSlashesToTheSlotLength) {
-  const std::string a84(84, 'a'), a85(85, 'a');
+TEST(StorePath, AnOldStoreNamesTheRecordedOneTrailingSlashesAside) {
   struct Case {
-    std::string path, padded;
+    std::string old, recorded;
+    bool names;
   } cases[] = {
-      {"/opt/pkg", slashes(78) + "/opt/pkg"},
-      {"/", slashes(86)},
-      {"/" + a85, "/" + a85},  // fills the slot
-      // One byte of padding in front would make exactly two leading
-      // slashes, and a store that begins with two must keep them.
-      {"/" + a84, "/" + a84 + "/"},
-      {"//srv/pkg", "//srv/pkg" + slashes(77)},
-      {"///srv/pkg", slashes(79) + "srv/pkg"},
+      {"/opt/pkg", "/opt/pkg", true},   {"/opt/pkg/", "/opt/pkg", true},
+      {"/opt/pkg", "/opt/pkg//", true}, {"/opt", "/opt/pkg", false},
+      {"/opt/pk", "/opt/pkg", false},   {"//opt/pkg", "/opt/pkg", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(padded_store(c.path), c.padded);
+    SCOPED_TRACE(c.old + " " + c.recorded);
+    EXPECT_EQ(names_store(c.old, c.recorded), c.names);
+  }
+}
+
+TEST(StorePath, FindsAnOldStoreInItsPadding) {
+  const std::string nul(1, '\0');
+  auto s = [](std::size_t n) { return std::string(n, '/'); };
+  struct Case {
+    std::string slot, old;
+    bool holds;
+  } cases[] = {
+      {s(78) + "/opt/pkg", "/opt/pkg", true},
+      {"/opt/pkg" + s(78), "/opt/pkg", true},
+      {"/opt/pkg" + std::string(78, '\0'), "/opt/pkg", true},
+      {s(40) + "/opt/pkg" + s(20) + std::string(18, '\0'), "/opt/pkg", true},
+      {nul + "/opt/pkg" + nul, "/opt/pkg", true},
+      {"//srv/pkg" + s(77), "//srv/pkg", true},
+      {"/opt/pkg", "/opt/pkg", true},
+      {s(77) + "/opt/pkg/", "/opt/pkg/", true},
+      {s(78) + "/opt/pkg", "/pkg", false},
+      {s(74) + "/opt/pkg/bin", "/opt/pkg", false},
+      {s(77) + "x/opt/pkg", "/opt/pkg", false},
+      {s(78) + "/opt/pkg", "/opt/pkg/", false},
+      {"/opt", "/opt/pkg", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    EXPECT_EQ(holds_padded(c.slot, c.old), c.holds);
   }
 }
 

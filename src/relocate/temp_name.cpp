@@ -33,4 +33,13 @@ bool is_leftover_name(std::string_view entry, std::string_view launcher) {
   return ends_in_random_part(entry, earlier);
 }
 
+bool is_any_leftover_name(std::string_view entry) {
+  constexpr std::string_view kEarlierInfix = ".relocate-";
+  const std::size_t tail = kEarlierInfix.size() + kRandomLength;
+  if (entry.size() > tail && entry[0] == '.' &&
+      entry.substr(entry.size() - tail, kEarlierInfix.size()) == kEarlierInfix)
+    return is_leftover_name(entry, entry.substr(1, entry.size() - tail - 1));
+  return is_leftover_name(entry, {});
+}
+
 }  // namespace vostc::relocate

@@ -9,6 +9,7 @@
 //   is_leftover_name(".vostc.relocate-Ab12Cd", "vostc")  => true (the name
 //       earlier versions gave the new file of "vostc")
 //   is_leftover_name(".vostc-relocate-x1Y2z", "vostc")   => false
+//   is_any_leftover_name(".git.relocate-Ab12Cd")         => true
 #pragma once
 
 #include <cstdint>
@@ -25,5 +26,9 @@ std::string temp_name(std::uint64_t random);
 // Whether `entry`, a name in the directory of the launcher named
 // `launcher`, is one that a relocation gives a new file.
 bool is_leftover_name(std::string_view entry, std::string_view launcher);
+
+// Whether `entry` is a name a relocation gives a new file, whichever
+// launcher of its directory it was for.
+bool is_any_leftover_name(std::string_view entry);
 
 }  // namespace vostc::relocate

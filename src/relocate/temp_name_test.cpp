@@ -31,6 +31,8 @@ TEST(TempName, LeftoversAreOnlyExactlyTheseNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     EXPECT_EQ(is_leftover_name(c.entry, "vostc"), c.leftover);
+    EXPECT_EQ(is_any_leftover_name(c.entry),
+              c.leftover || c.entry == ".other.relocate-Ab12Cd");
   }
 }
 

@@ -1,0 +1,26 @@
+# vostc-make and what it is built from: the manifest region as the tools
+# read and write it, and the rows of a manifest file.
+
+# The manifest region in a launcher file, found, decoded and rewritten.
+add_library(vostc_region STATIC src/region/codec.cpp)
+target_include_directories(vostc_region PUBLIC ${PROJECT_SOURCE_DIR}/src)
+
+add_library(vostc_make_core STATIC
+  src/manifest/manifest_file.cpp
+  src/manifest/row.cpp
+  src/make/command.cpp
+  src/make/files.cpp
+  src/make/operations.cpp
+  src/make/options.cpp
+)
+target_link_libraries(vostc_make_core PUBLIC vostc_region)
+
+# Writes a manifest into a copy of a prebuilt launcher; installed beside
+# vostc, which it copies unless told otherwise.
+add_executable(vostc-make src/make/main.cpp)
+target_link_libraries(vostc-make PRIVATE vostc_make_core)
+set_target_properties(vostc-make PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(VOSTC_STATIC)
+  target_link_options(vostc-make PRIVATE -static -Wl,--gc-sections)
+endif()

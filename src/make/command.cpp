@@ -1,0 +1,88 @@
+#include "make/command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "make/files.h"
+#include "make/make_error.h"
+#include "make/operations.h"
+#include "make/options.h"
+#include "region/codec.h"
+
+namespace vostc::make {
+
+namespace {
+
+// Whether all of `text` reached the stream's file; errno says why not.
+bool emit(std::FILE* stream, std::string_view text) {
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size())
+    return false;
+  return std::fflush(stream) == 0;
+}
+
+void make_launcher(const Options& options) {
+  const std::string manifest_text =
+      options.manifest ? read_whole_file(*options.manifest) : std::string();
+  std::vector<region::Operation> ops = launcher_operations(options, manifest_text);
+
+  const std::string launcher =
+      options.launcher ? *options.launcher : beside_self("vostc");
+  if (launcher.empty())
+    throw MakeError(kRefused, "cannot tell where vostc-make is installed, nor "
+                              "so the vostc beside it; give --launcher FILE");
+  std::string bytes = read_whole_file(launcher);
+  region::Region region;
+  try {
+    region = region::find_region(bytes);
+  } catch (const region::RegionError& error) {
+    throw MakeError(kRefused, launcher + ": " + error.what());
+  }
+  // A fresh region: the placeholder in every slot and no store, whatever
+  // the launcher held before.
+  region.slot_length = region::kPlaceholderLength;
+  region.store.clear();
+  region.ops = std::move(ops);
+  try {
+    region::write_region(bytes, region);
+  } catch (const region::RegionError& error) {
+    throw MakeError(kRefused, error.what());
+  }
+  write_executable(options.output, bytes);
+}
+
+int run(const std::vector<std::string_view>& args) {
+  try {
+    Options options = parse_options(args);
+    if (!options.help) {
+      make_launcher(options);
+      return 0;
+    }
+  } catch (const MakeError& error) {
+    emit(stderr, std::string("vostc-make: ") + error.what() + "\n");
+    return error.status();
+  }
+  // A script that reads no help must not take the silence for success.
+  if (!emit(stdout, help_text())) {
+    const int error = errno;
+    emit(stderr, std::string("vostc-make: cannot write to standard output: ") +
+                     std::strerror(error) + "\n");
+    return kRefused;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int run_make(const std::vector<std::string_view>& args) {
+  try {
+    return run(args);
+  } catch (const std::bad_alloc&) {
+    // Nothing here may allocate: the message is a literal.
+    emit(stderr, "vostc-make: out of memory\n");
+    return kRefused;
+  }
+}
+
+}  // namespace vostc::make

@@ -1,0 +1,57 @@
+#include "make/operations.h"
+
+#include <optional>
+
+#include "make/make_error.h"
+#include "manifest/manifest_file.h"
+
+namespace vostc::make {
+
+using region::Op;
+using region::Operation;
+
+std::vector<Operation> launcher_operations(const Options& options,
+                                           std::string_view manifest_text) {
+  std::optional<Operation> target;
+  std::vector<Operation> ops(1);  // the target's place
+  auto add = [&](Operation&& op) {
+    if (op.op == Op::Target)
+      target = std::move(op);
+    else
+      ops.push_back(std::move(op));
+  };
+  if (options.manifest) {
+    const std::string& file = *options.manifest;
+    manifest::ManifestFile text;
+    try {
+      text = manifest::parse_manifest(manifest_text);
+    } catch (const manifest::ManifestError& error) {
+      throw MakeError(kRefused, file + ":" + std::to_string(error.line()) + ": " +
+                                    error.what());
+    }
+    // The name row of a manifest that once chose the launcher's file name
+    // now only confirms the one -o gives.
+    const std::string_view output = options.output;
+    const std::string_view output_name = output.substr(output.rfind('/') + 1);
+    if (text.name_line != 0 && text.name != output_name)
+      throw MakeError(kRefused, file + ":" + std::to_string(text.name_line) +
+                                    ": the manifest names the launcher \"" +
+                                    text.name + "\" but -o names it \"" +
+                                    std::string(output_name) + "\"");
+    for (manifest::ManifestRow& row : text.rows) add(std::move(row.op));
+  }
+  for (const RowOption& row : options.rows) {
+    const std::vector<std::string_view> fields(row.fields.begin(), row.fields.end());
+    try {
+      add(manifest::make_operation(row.keyword, fields));
+    } catch (const manifest::RowError& error) {
+      throw MakeError(kRefused, row.option + ": " + error.what());
+    }
+  }
+  if (!target)
+    throw MakeError(kRefused, "no target; give a target row or --target");
+  ops[0] = std::move(*target);
+  return ops;
+}
+
+}  // namespace vostc::make

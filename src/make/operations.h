@@ -1,0 +1,22 @@
+// The operations a made launcher stores: its manifest file's rows, then the
+// rows given as options, with the one target first.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "make/options.h"
+#include "region/codec.h"
+
+namespace vostc::make {
+
+// The operations of `manifest_text` (the file options.manifest names;
+// ignored when it names none) and of options.rows, in that order, the
+// last target put first in place of every other. Throws MakeError
+// (refused) naming the file and line, or the option, of a row that cannot
+// be stored; "no target" when neither gives one; and when the file's name
+// row differs from the file name of options.output.
+std::vector<region::Operation> launcher_operations(const Options& options,
+                                                   std::string_view manifest_text);
+
+}  // namespace vostc::make

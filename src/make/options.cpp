@@ -1,0 +1,149 @@
+#include "make/options.h"
+
+#include "make/make_error.h"
+
+namespace vostc::make {
+
+namespace {
+
+constexpr std::string_view kHelp =
+    R"(Usage: vostc-make [--launcher FILE] -o OUTPUT [MANIFEST] [OPTIONS]
+
+Writes a launcher: a copy of the launcher executable FILE with the manifest
+of MANIFEST and OPTIONS in its manifest region, to OUTPUT. FILE defaults to
+the vostc installed beside vostc-make, and may be any vostc launcher, one
+made or relocated before or one built for another architecture: only its
+manifest region is replaced, with the new manifest and no recorded store.
+
+MANIFEST is a manifest file, one row per line:
+  name WORD                  OUTPUT's file name, which it must match
+  target TEMPLATE            the program to run, a plain path (no '$',
+                             no space); required, the last one counts
+  set NAME [TEMPLATE]        NAME = TEMPLATE, $NAME expanded; empty when
+                             TEMPLATE is left out
+  set-default NAME TEMPLATE  the same, only where NAME is unbound
+  unset NAME
+  prefix NAME SEP TEMPLATE   the value in front of NAME's, joined by SEP
+                             when NAME is bound and not empty; NAME is left
+                             as it was when the value comes out empty
+  suffix NAME SEP TEMPLATE   the same, behind NAME's value
+  add-flag ARG               one argument, spaces and all, before the
+                             caller's arguments
+  append-flag ARG            the same, after the caller's arguments
+  argv0 target|invoked|WORD  the program's argument 0: its path (the
+                             default), the launcher's own as given, or WORD
+  chdir TEMPLATE             the directory the program starts in
+  # comment                  (empty lines are skipped too)
+Fields are separated by single spaces; the last is the rest of the line,
+byte for byte, and may not end in a blank. @STORE@ in a target, TEMPLATE or
+ARG stands for the install store: it must begin a path (not after '/', '_'
+or a $NAME) and end the text or come before '/', ':' or a space. The
+launcher looks for the store in the directory 3 beside its own until
+vostc-relocate writes one in.
+
+Options (applied after MANIFEST's rows, in their order; one argument each
+field, taken as it stands):
+  -o OUTPUT                  the launcher file to write (required)
+  --launcher FILE            the launcher to copy
+  --target TEMPLATE          --set NAME TEMPLATE    --set-default NAME TEMPLATE
+  --unset NAME               --prefix NAME SEP TEMPLATE
+  --suffix NAME SEP TEMPLATE --add-flag ARG         --append-flag ARG
+  --argv0 MODE               --chdir TEMPLATE       (as the rows above)
+  --help                     print this text and exit
+
+Refused, with OUTPUT untouched: a '$' or a space in the target; a variable
+NAME that is empty or holds '=' or NUL; a run of 86 '_' outside @STORE@; a
+manifest larger than the launcher's region; an unknown keyword; no target;
+a name row that does not match OUTPUT. Errors name the MANIFEST line
+(FILE:LINE) or the option. OUTPUT is written to a temporary file beside it,
+synced, and renamed over it with mode 0755.
+
+Exit status: 0 on success; 1 when the manifest, the launcher or the output
+is refused or cannot be read or written; 2 for a bad command line.
+)";
+
+MakeError usage(const std::string& message) {
+  return MakeError(kBadUsage, message + " (see vostc-make --help)");
+}
+
+}  // namespace
+
+std::string_view help_text() { return kHelp; }
+
+Options parse_options(const std::vector<std::string_view>& args) {
+  Options options;
+  // The first mistake is kept while the rest is read, so that --help
+  // anywhere still wins.
+  std::optional<MakeError> mistake;
+  auto note = [&](const std::string& message) {
+    if (!mistake) mistake = usage(message);
+  };
+  bool seen_output = false;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const bool is_option = !options_ended && arg.size() > 1 && arg[0] == '-';
+    if (!is_option) {
+      if (options.manifest)
+        note("two manifests, " + *options.manifest + " and " + std::string(arg) +
+             "; give one");
+      else
+        options.manifest = std::string(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg == "--help") {
+      options.help = true;
+      return options;
+    }
+    // The arguments of the option at i, or none when too few follow.
+    auto take = [&](std::size_t count, std::string_view what) {
+      std::vector<std::string> taken;
+      if (args.size() - i - 1 < count) {
+        note(std::string(arg) + ": needs " + std::string(what));
+        i = args.size();
+        return taken;
+      }
+      for (std::size_t k = 1; k <= count; ++k) taken.emplace_back(args[i + k]);
+      i += count;
+      return taken;
+    };
+    if (arg == "-o") {
+      std::vector<std::string> value = take(1, "OUTPUT");
+      if (value.empty()) continue;
+      if (seen_output) note("-o: given twice");
+      seen_output = true;
+      options.output = value[0];
+      if (options.output.empty())
+        note("-o: the output name is empty");
+      else if (options.output.back() == '/')
+        note("-o: " + options.output + " ends in '/'; name the launcher file");
+      continue;
+    }
+    if (arg == "--launcher") {
+      std::vector<std::string> value = take(1, "FILE");
+      if (value.empty()) continue;
+      if (options.launcher) note("--launcher: given twice");
+      options.launcher = value[0];
+      if (options.launcher->empty()) note("--launcher: the file name is empty");
+      continue;
+    }
+    const manifest::KeywordInfo* row =
+        arg.substr(0, 2) == "--" ? manifest::find_keyword(arg.substr(2)) : nullptr;
+    if (row == nullptr || row->keyword == manifest::Keyword::Name) {
+      note(std::string(arg) + ": unknown option");
+      continue;
+    }
+    std::vector<std::string> fields = take(row->fields, row->fields_usage);
+    if (!fields.empty())
+      options.rows.push_back({std::string(arg), row->keyword, std::move(fields)});
+  }
+  if (mistake) throw *mistake;
+  if (!seen_output) throw usage("no output; give -o OUTPUT");
+  return options;
+}
+
+}  // namespace vostc::make

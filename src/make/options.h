@@ -1,0 +1,42 @@
+// The command line of vostc-make.
+//
+//   {"-o", "bin/tool", "tool.manifest"}          => tool.manifest into bin/tool
+//   {"-o", "t", "--target", "/bin/t",
+//    "--prefix", "P", ":", "/lib"}                => a launcher from options alone
+//   {"tool.manifest"}                             => MakeError (bad usage)
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "manifest/row.h"
+
+namespace vostc::make {
+
+// A row given as an option: "--prefix NAME SEP TEMPLATE", one argument per
+// field, each taken as it stands, a leading '-' included.
+struct RowOption {
+  std::string option;  // "--prefix"
+  manifest::Keyword keyword;
+  std::vector<std::string> fields;
+};
+
+struct Options {
+  bool help = false;
+  std::optional<std::string> launcher;
+  std::string output;
+  std::optional<std::string> manifest;
+  std::vector<RowOption> rows;  // in command-line order
+};
+
+// Parses the arguments after argument 0. Options may come before or after
+// the MANIFEST operand, and "--" ends them. Throws MakeError (bad usage) on
+// any mistake; "--help" before any "--" wins over everything else.
+Options parse_options(const std::vector<std::string_view>& args);
+
+// The text that --help prints.
+std::string_view help_text();
+
+}  // namespace vostc::make

@@ -1,0 +1,177 @@
+#include "manifest/row.h"
+
+#include <array>
+
+namespace vostc::manifest {
+
+namespace {
+
+using region::Field;
+using region::Op;
+using region::Operation;
+
+constexpr std::array<KeywordInfo, 11> kKeywords = {{
+    {Keyword::Name, "name", 1, "WORD"},
+    {Keyword::Target, "target", 1, "TEMPLATE"},
+    {Keyword::Set, "set", 2, "NAME TEMPLATE"},
+    {Keyword::SetDefault, "set-default", 2, "NAME TEMPLATE"},
+    {Keyword::Unset, "unset", 1, "NAME"},
+    {Keyword::Prefix, "prefix", 3, "NAME SEP TEMPLATE"},
+    {Keyword::Suffix, "suffix", 3, "NAME SEP TEMPLATE"},
+    {Keyword::AddFlag, "add-flag", 1, "ARG"},
+    {Keyword::AppendFlag, "append-flag", 1, "ARG"},
+    {Keyword::Argv0, "argv0", 1, "target|invoked|WORD"},
+    {Keyword::Chdir, "chdir", 1, "TEMPLATE"},
+}};
+
+bool is_alnum(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= '0' && c <= '9');
+}
+bool is_name_byte(char c) { return is_alnum(c) || c == '_'; }
+
+std::string shown(char c) {
+  if (c == 0x20) return "a space";
+  if (c == 0) return "a NUL byte";
+  if (c >= 0x21 && c <= 0x7e) return std::string("'") + c + "'";
+  static const char kHex[] = "0123456789abcdef";
+  const auto byte = static_cast<unsigned char>(c);
+  return std::string("byte 0x") + kHex[byte >> 4] + kHex[byte & 15];
+}
+
+// Every field is checked for runs an installer would take for a slot,
+// before @STORE@ puts the real ones in.
+void check_runs(std::string_view text) {
+  for (std::size_t at = text.find(region::kPlaceholderByte);
+       at != std::string_view::npos;) {
+    std::size_t end = text.find_first_not_of(region::kPlaceholderByte, at);
+    if (end == std::string_view::npos) end = text.size();
+    if (end - at >= region::kPlaceholderLength)
+      throw RowError("a run of " + std::to_string(end - at) +
+                     " '_' bytes would be taken for a slot; write @STORE@ for "
+                     "the install store");
+    at = text.find(region::kPlaceholderByte, end);
+  }
+}
+
+// A field stored as it stands: a separator or an argv0 word.
+Field literal(std::string_view text) {
+  check_runs(text);
+  if (text.find(kStoreToken) != std::string_view::npos)
+    throw RowError("@STORE@ stands for the install store only in a target, a "
+                   "template or a flag");
+  return {std::string(text), {}};
+}
+
+Field variable(std::string_view name) {
+  if (name.empty()) throw RowError("the variable name is empty");
+  // A NUL byte would cut the message short, so that name is not shown.
+  if (name.find('\0') != std::string_view::npos)
+    throw RowError("the variable name holds a NUL byte, which would end it in "
+                   "the environment");
+  if (name.find('=') != std::string_view::npos)
+    throw RowError("the variable name \"" + std::string(name) +
+                   "\" holds '=', which would end it in the environment");
+  check_runs(name);
+  return {std::string(name), {}};
+}
+
+// True when the text before `end` finishes with a $NAME reference, or a
+// lone '$' that would begin one.
+bool ends_in_reference(std::string_view text, std::size_t end) {
+  std::size_t i = end;
+  while (i > 0 && is_name_byte(text[i - 1])) --i;
+  return i > 0 && text[i - 1] == '$';
+}
+
+// The text with every @STORE@ replaced by a slot, whose offsets it
+// records. `expands` says whether $NAME references are expanded in it.
+Field with_slots(std::string_view text, bool expands) {
+  check_runs(text);
+  Field field;
+  std::size_t copied = 0;
+  for (std::size_t at = text.find(kStoreToken); at != std::string_view::npos;
+       at = text.find(kStoreToken, at + kStoreToken.size())) {
+    if (expands && ends_in_reference(text, at))
+      throw RowError("@STORE@ right after a $NAME reference would be read as "
+                     "part of the variable's name");
+    if (at > 0 && (text[at - 1] == '/' || text[at - 1] == '_'))
+      throw RowError("@STORE@ follows " + shown(text[at - 1]) +
+                     "; it must begin a path");
+    const std::size_t after = at + kStoreToken.size();
+    if (after < text.size() && text[after] != '/' && text[after] != ':' &&
+        text[after] != ' ')
+      throw RowError("@STORE@ is followed by " + shown(text[after]) +
+                     "; it must end the text or be followed by '/', ':' or a "
+                     "space");
+    field.text.append(text, copied, at - copied);
+    field.slots.push_back(static_cast<std::uint32_t>(field.text.size()));
+    field.text.append(region::kPlaceholderLength, region::kPlaceholderByte);
+    copied = after;
+  }
+  field.text.append(text, copied);
+  return field;
+}
+
+Field target(std::string_view path) {
+  if (path.empty()) throw RowError("the target is empty");
+  for (char c : path)
+    if (c == '$' || c == ' ')
+      throw RowError("the target holds " + shown(c) +
+                     "; it is run as a plain path, which may hold neither "
+                     "'$' nor a space");
+  return with_slots(path, false);
+}
+
+Operation argv0(std::string_view mode) {
+  if (mode == "target") return {Op::Argv0Target, {}};
+  if (mode == "invoked") return {Op::Argv0Invoked, {}};
+  if (mode.empty()) throw RowError("argv0 needs target, invoked or a word");
+  return {Op::Argv0Word, {literal(mode)}};
+}
+
+}  // namespace
+
+const KeywordInfo* find_keyword(std::string_view word) {
+  for (const KeywordInfo& info : kKeywords)
+    if (info.word == word) return &info;
+  return nullptr;
+}
+
+const KeywordInfo& keyword_info(Keyword keyword) {
+  return kKeywords[static_cast<std::size_t>(keyword)];
+}
+
+void check_name_word(std::string_view word) {
+  if (word.empty()) throw RowError("name needs a word");
+  for (char c : word)
+    if (!is_alnum(c) && c != '.' && c != '_' && c != '+' && c != '-')
+      throw RowError("the name \"" + std::string(word) + "\" holds " +
+                     shown(c) + "; use letters, digits and . _ + -");
+  if (!is_alnum(word[0]))
+    throw RowError("the name \"" + std::string(word) +
+                   "\" must begin with a letter or digit");
+}
+
+Operation make_operation(Keyword keyword,
+                         const std::vector<std::string_view>& f) {
+  switch (keyword) {
+    case Keyword::Target: return {Op::Target, {target(f[0])}};
+    case Keyword::Set: return {Op::Set, {variable(f[0]), with_slots(f[1], true)}};
+    case Keyword::SetDefault:
+      return {Op::SetDefault, {variable(f[0]), with_slots(f[1], true)}};
+    case Keyword::Unset: return {Op::Unset, {variable(f[0])}};
+    case Keyword::Prefix:
+      return {Op::Prefix, {variable(f[0]), literal(f[1]), with_slots(f[2], true)}};
+    case Keyword::Suffix:
+      return {Op::Suffix, {variable(f[0]), literal(f[1]), with_slots(f[2], true)}};
+    case Keyword::AddFlag: return {Op::AddFlag, {with_slots(f[0], false)}};
+    case Keyword::AppendFlag: return {Op::AppendFlag, {with_slots(f[0], false)}};
+    case Keyword::Argv0: return argv0(f[0]);
+    case Keyword::Chdir: return {Op::Chdir, {with_slots(f[0], true)}};
+    case Keyword::Name: break;
+  }
+  throw RowError("a name row is no operation");
+}
+
+}  // namespace vostc::manifest

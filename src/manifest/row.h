@@ -1,0 +1,77 @@
+// One row of a launcher's manifest, as a line of a manifest file or an
+// option of vostc-make gives it: a keyword and its fields, checked and
+// turned into the operation the manifest region stores.
+//
+//   target TEMPLATE             the program to run; a plain path, without
+//                               '$' or spaces, which no $NAME expands in
+//   set NAME TEMPLATE           NAME = the expansion of TEMPLATE
+//   set-default NAME TEMPLATE   the same, only where NAME is unbound
+//   unset NAME
+//   prefix NAME SEP TEMPLATE    the value in front of NAME's, joined by SEP
+//   suffix NAME SEP TEMPLATE    the value behind NAME's, joined by SEP
+//   add-flag ARG                one argument before the caller's
+//   append-flag ARG             one argument after the caller's
+//   argv0 target|invoked|WORD   the program's argument 0
+//   chdir TEMPLATE              the directory the program starts in
+//
+// A NAME may be anything but empty, and may not hold '=' (nor NUL, which
+// no field can). SEP and an argv0 WORD are stored as they stand.
+//
+// @STORE@ in a target, TEMPLATE or ARG stands for the install store: it is
+// stored as a slot of 86 '_' bytes, its offset recorded, for vostc-relocate
+// or an installer to overwrite with the store's path. It must stand for a
+// whole path prefix:
+//   - at the start of the text or after a byte that is not '/' or '_', and
+//     in a TEMPLATE not right after a $NAME reference, which would swallow it;
+//   - at the end of the text or before '/', ':' or a space.
+// No other run of 86 or more '_' bytes may appear in any field, since an
+// installer that overwrites such runs in place would take it for a slot.
+//
+//   set PATH @STORE@/bin:$PATH => Set {"PATH"}, {86 '_' + "/bin:$PATH", slots {0}}
+//   target /bin/x y            => error: the target holds a space
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "region/codec.h"
+
+namespace vostc::manifest {
+
+inline constexpr std::string_view kStoreToken = "@STORE@";
+
+enum class Keyword {
+  Name, Target, Set, SetDefault, Unset, Prefix, Suffix, AddFlag, AppendFlag,
+  Argv0, Chdir,
+};
+
+struct KeywordInfo {
+  Keyword keyword;
+  std::string_view word;    // as a manifest line spells it
+  int fields;               // as many as a line or option gives
+  std::string_view fields_usage;  // "NAME SEP TEMPLATE"
+};
+
+// The keyword spelled `word` ("set-default"), if there is one.
+const KeywordInfo* find_keyword(std::string_view word);
+const KeywordInfo& keyword_info(Keyword keyword);
+
+// A row that cannot be stored as written; the caller adds where it is.
+class RowError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Checks the word of a `name` row: letters, digits and ". _ + -", beginning
+// with a letter or digit. Throws RowError.
+void check_name_word(std::string_view word);
+
+// The operation of a row other than `name`, from its fields as written,
+// keyword_info(keyword).fields of them. Throws RowError.
+region::Operation make_operation(Keyword keyword,
+                                 const std::vector<std::string_view>& fields);
+
+}  // namespace vostc::manifest

@@ -1,0 +1,141 @@
+#include "manifest/row.h"
+
+#include <gtest/gtest.h>
+
+namespace vostc::manifest {
+namespace {
+
+using region::Field;
+using region::Op;
+
+const std::string P(86, '_');
+
+TEST(ManifestRow, StoresEachKeywordAsItsOperation) {
+  struct Case {
+    Keyword keyword;
+    std::vector<std::string_view> fields;
+    Op op;
+    std::vector<Field> stored;
+  } cases[] = {
+      {Keyword::Target, {"@STORE@/bin/t"}, Op::Target, {{P + "/bin/t", {0}}}},
+      {Keyword::Set, {"PATH", "@STORE@/bin:@STORE@/sbin:$PATH"}, Op::Set,
+       {{"PATH", {}}, {P + "/bin:" + P + "/sbin:$PATH", {0, 91}}}},
+      {Keyword::Set, {"E", ""}, Op::Set, {{"E", {}}, {"", {}}}},
+      {Keyword::SetDefault, {"a.b-c", "x @STORE@"}, Op::SetDefault,
+       {{"a.b-c", {}}, {"x " + P, {2}}}},
+      {Keyword::Unset, {"X"}, Op::Unset, {{"X", {}}}},
+      {Keyword::Prefix, {"PYTHONPATH", ":", "@STORE@/lib/py"}, Op::Prefix,
+       {{"PYTHONPATH", {}}, {":", {}}, {P + "/lib/py", {0}}}},
+      {Keyword::Suffix, {"F", " ", "-I@STORE@/include"}, Op::Suffix,
+       {{"F", {}}, {" ", {}}, {"-I" + P + "/include", {2}}}},
+      // A flag is one argument, spaces and '$' as they stand.
+      {Keyword::AddFlag, {"--root=@STORE@ $HOME"}, Op::AddFlag,
+       {{"--root=" + P + " $HOME", {7}}}},
+      {Keyword::AddFlag, {"$@STORE@"}, Op::AddFlag, {{"$" + P, {1}}}},
+      {Keyword::AppendFlag, {""}, Op::AppendFlag, {{"", {}}}},
+      {Keyword::Argv0, {"target"}, Op::Argv0Target, {}},
+      {Keyword::Argv0, {"invoked"}, Op::Argv0Invoked, {}},
+      {Keyword::Argv0, {"my prog"}, Op::Argv0Word, {{"my prog", {}}}},
+      {Keyword::Chdir, {"@STORE@"}, Op::Chdir, {{P, {0}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(keyword_info(c.keyword).word) + " " +
+                 std::string(c.fields[0]));
+    region::Operation op = make_operation(c.keyword, c.fields);
+    EXPECT_EQ(op.op, c.op);
+    ASSERT_EQ(op.fields.size(), c.stored.size());
+    for (std::size_t i = 0; i < op.fields.size(); ++i) {
+      EXPECT_EQ(op.fields[i].text, c.stored[i].text);
+      EXPECT_EQ(op.fields[i].slots, c.stored[i].slots);
+    }
+  }
+}
+
+TEST(ManifestRow, RefusesWhatTheLauncherCouldNotDoFaithfully) {
+  const std::string run85(85, '_'), run86(86, '_');
+  struct Case {
+    Keyword keyword;
+    std::vector<std::string> fields;
+    std::string message;
+  } cases[] = {
+      {Keyword::Target, {""}, "the target is empty"},
+      {Keyword::Target, {"$HOME/bin/t"},
+       "the target holds '$'; it is run as a plain path, which may hold "
+       "neither '$' nor a space"},
+      {Keyword::Target, {"@STORE@/my prog"},
+       "the target holds a space; it is run as a plain path, which may hold "
+       "neither '$' nor a space"},
+      {Keyword::Set, {"", "x"}, "the variable name is empty"},
+      {Keyword::Unset, {"A=B"},
+       "the variable name \"A=B\" holds '=', which would end it in the environment"},
+      {Keyword::Prefix, {std::string("A\0B", 3), ":", "x"},
+       "the variable name holds a NUL byte, which would end it in the environment"},
+      {Keyword::Set, {"X", "a" + run86 + "b"},
+       "a run of 86 '_' bytes would be taken for a slot; write @STORE@ for the "
+       "install store"},
+      {Keyword::AddFlag, {run85 + "@STORE@"}, "@STORE@ follows '_'; it must begin a path"},
+      {Keyword::Set, {run86 + "_", "x"},
+       "a run of 87 '_' bytes would be taken for a slot; write @STORE@ for the "
+       "install store"},
+      {Keyword::Suffix, {"X", run86, "x"},
+       "a run of 86 '_' bytes would be taken for a slot; write @STORE@ for the "
+       "install store"},
+      {Keyword::Argv0, {"x" + run86},
+       "a run of 86 '_' bytes would be taken for a slot; write @STORE@ for the "
+       "install store"},
+      {Keyword::Argv0, {""}, "argv0 needs target, invoked or a word"},
+      {Keyword::Argv0, {"@STORE@/x"},
+       "@STORE@ stands for the install store only in a target, a template or a flag"},
+      {Keyword::Prefix, {"X", "@STORE@", "x"},
+       "@STORE@ stands for the install store only in a target, a template or a flag"},
+      {Keyword::Set, {"X", "$Y@STORE@/a"},
+       "@STORE@ right after a $NAME reference would be read as part of the "
+       "variable's name"},
+      {Keyword::Chdir, {"$@STORE@"},
+       "@STORE@ right after a $NAME reference would be read as part of the "
+       "variable's name"},
+      {Keyword::Set, {"X", "a/@STORE@"}, "@STORE@ follows '/'; it must begin a path"},
+      {Keyword::Target, {"@STORE@.exe"},
+       "@STORE@ is followed by '.'; it must end the text or be followed by "
+       "'/', ':' or a space"},
+      {Keyword::AppendFlag, {"@STORE@@STORE@"},
+       "@STORE@ is followed by '@'; it must end the text or be followed by "
+       "'/', ':' or a space"},
+      {Keyword::SetDefault, {"X", "@STORE@_x"},
+       "@STORE@ is followed by '_'; it must end the text or be followed by "
+       "'/', ':' or a space"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      make_operation(c.keyword, {c.fields.begin(), c.fields.end()});
+      ADD_FAILURE() << "accepted";
+    } catch (const RowError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST(ManifestRow, ChecksTheWordOfANameRow) {
+  struct Case {
+    std::string word, message;
+  } cases[] = {
+      {"tool-1.2+x_y", ""},
+      {"", "name needs a word"},
+      {"a/b", "the name \"a/b\" holds '/'; use letters, digits and . _ + -"},
+      {"a\tb", "the name \"a\tb\" holds byte 0x09; use letters, digits and . _ + -"},
+      {"-a", "the name \"-a\" must begin with a letter or digit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    try {
+      check_name_word(c.word);
+      EXPECT_EQ(c.message, "");
+    } catch (const RowError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vostc::manifest

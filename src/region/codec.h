@@ -1,0 +1,55 @@
+// The manifest region as the tools see it: found in a launcher file's
+// bytes, decoded into operations, and encoded back in place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "region/format.h"
+
+namespace vostc::region {
+
+// A field's text and where its store slots are in it.
+struct Field {
+  std::string text;
+  std::vector<std::uint32_t> slots;  // offsets into text, rising
+};
+
+struct Operation {
+  Op op;
+  std::vector<Field> fields;  // as many as field_count(op)
+};
+
+struct Region {
+  std::size_t offset = 0;        // of the magic in the file
+  std::uint32_t capacity = 0;    // bytes, header included
+  std::uint32_t slot_length = kPlaceholderLength;
+  std::string store;             // recorded by vostc-relocate; empty if none
+  std::vector<Operation> ops;
+};
+
+// A file that holds no region, more than one, or one that cannot be read.
+class RegionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The one region in `file`. Throws RegionError: "no manifest region (not a
+// vostc launcher)", "more than one manifest region", "manifest region of
+// version N (this tool reads version 1)", "damaged manifest region: ...".
+Region find_region(std::string_view file);
+
+// The bytes of the region's body (store, op count, ops).
+std::string encode_body(const Region& region);
+
+// Writes `region` over the region at region.offset in `file`: the header
+// (magic, version, capacity, length, slot length), the body, and zero bytes
+// to the capacity. Throws RegionError "the manifest needs N bytes more than
+// the launcher's region of C bytes holds" when the body does not fit.
+void write_region(std::string& file, const Region& region);
+
+}  // namespace vostc::region

@@ -1,0 +1,87 @@
+// The manifest region: the block of bytes inside a launcher executable
+// that holds its launch manifest, read in place by the launcher at start
+// and written by the tools (vostc-make, vostc-relocate), which find it by
+// its magic in the file. C only, so that both sides include it.
+//
+// Layout. Every integer is an unsigned 32-bit little-endian number,
+// whatever the machine, so that a tool on one architecture writes the
+// launchers of another.
+//
+//   offset  size
+//   0       16    magic: kRegionMagic
+//   16      4     version: kRegionVersion
+//   20      4     capacity: bytes of the whole region, header included
+//   24      4     length: bytes of the body in use, which starts at 32
+//   28      4     slot length: the bytes each store slot takes in the
+//                 fields. kPlaceholderLength (86) while the slots hold the
+//                 placeholder, or a store an installer wrote over it in
+//                 place; else the length of the store vostc-relocate
+//                 wrote, which the body records
+//   32            body, then zero bytes up to the capacity
+//
+// Body:
+//   store      one field: the store vostc-relocate wrote into the slots,
+//              empty when none is recorded
+//   op count   u32
+//   ops        each: opcode (1 byte), field count (1 byte), two zero bytes,
+//              then that many fields
+//
+// Field:
+//   length     u32: bytes of the text
+//   slots      u32 count, then that many u32 offsets into the text, in
+//              rising order, where a store slot of the slot length begins
+//   text       `length` bytes, then one NUL byte, so that the launcher can
+//              hand a field to the system where it stands
+//
+// A slot is where @STORE@ stood in the manifest. Until a store is written
+// it holds kPlaceholderLength '_' bytes, the run the launcher replaces at
+// run time by the store beside itself (../3), and that an installer may
+// overwrite in place with its store's path padded to that length.
+#pragma once
+
+#include <stdint.h>
+
+namespace vostc::region {
+
+inline constexpr char kRegionMagic[16] = {'\177', 'V', 'O', 'S', 'T', 'C', '-',
+                                          'M', 'A', 'N', 'I', 'F', 'E', 'S',
+                                          'T', '\0'};
+inline constexpr uint32_t kRegionVersion = 1;
+inline constexpr uint32_t kHeaderBytes = 32;
+inline constexpr uint32_t kPlaceholderLength = 86;
+inline constexpr char kPlaceholderByte = '_';
+// The capacity a launcher is built with unless the build says otherwise.
+inline constexpr uint32_t kDefaultCapacity = 16384;
+
+// What each operation does at run time, in manifest order; the fields are
+// those the comment names, in that order.
+enum class Op : uint8_t {
+  Target = 1,        // path: the program to run (no $NAME expansion)
+  Set = 2,           // name, template: NAME = expansion
+  SetDefault = 3,    // name, template: the same, only where NAME is unbound
+  Unset = 4,         // name
+  Prefix = 5,        // name, separator, template: value SEP old value
+  Suffix = 6,        // name, separator, template: old value SEP value
+  AddFlag = 7,       // argument: before the caller's arguments
+  AppendFlag = 8,    // argument: after the caller's arguments
+  Argv0Target = 9,   // -: argument 0 is the program's path (the default)
+  Argv0Invoked = 10, // -: argument 0 as the launcher was given it
+  Argv0Word = 11,    // word: argument 0 is that word
+  Chdir = 12,        // template: the directory the program starts in
+};
+
+// The number of fields an operation has; -1 for an unknown opcode.
+constexpr int field_count(uint8_t op) {
+  switch (op) {
+    case 1: return 1;
+    case 2: case 3: return 2;
+    case 4: return 1;
+    case 5: case 6: return 3;
+    case 7: case 8: return 1;
+    case 9: case 10: return 0;
+    case 11: case 12: return 1;
+    default: return -1;
+  }
+}
+
+}  // namespace vostc::region

@@ -1,0 +1,79 @@
+#include "relocate/launcher_dir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "region/codec.h"
+#include "relocate/launcher_file.h"
+#include "relocate/temp_name.h"
+#include "relocate/tool_error.h"
+
+namespace vostc::relocate {
+
+namespace {
+
+class Dir {
+ public:
+  explicit Dir(DIR* dir) : dir_(dir) {}
+  ~Dir() {
+    if (dir_ != nullptr) ::closedir(dir_);
+  }
+  Dir(const Dir&) = delete;
+  Dir& operator=(const Dir&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+bool is_launcher(const std::string& path) {
+  try {
+    LauncherFile file = LauncherFile::open(path, false);
+    region::find_region(file.bytes());
+    return true;
+  } catch (const ToolError&) {
+    return false;
+  } catch (const region::RegionError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> launchers_in(const std::string& dir) {
+  Dir listing(::opendir(dir.c_str()));
+  if (listing.get() == nullptr)
+    throw ToolError(kFailed, "cannot read directory \"" + dir + "\": " +
+                                 std::strerror(errno));
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    std::string name = entry->d_name;
+    struct stat st;
+    if (name != "." && name != ".." && !is_any_leftover_name(name) &&
+        ::fstatat(::dirfd(listing.get()), name.c_str(), &st,
+                  AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode))
+      names.push_back(std::move(name));
+    errno = 0;
+  }
+  if (errno != 0)
+    throw ToolError(kFailed, "cannot read directory \"" + dir + "\": " +
+                                 std::strerror(errno));
+  std::sort(names.begin(), names.end());
+
+  std::string prefix = dir;
+  while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  if (prefix != "/") prefix += '/';
+  std::vector<std::string> launchers;
+  for (const std::string& name : names)
+    if (is_launcher(prefix + name)) launchers.push_back(prefix + name);
+  return launchers;
+}
+
+}  // namespace vostc::relocate

@@ -1,0 +1,109 @@
+#include "relocate/manifest_text.h"
+
+#include "relocate/quoted_bytes.h"
+#include "relocate/tool_error.h"
+
+namespace vostc::relocate {
+
+namespace {
+
+using region::Op;
+
+constexpr std::string_view kStoreToken = "@STORE@";
+
+std::string_view keyword(Op op) {
+  switch (op) {
+    case Op::Target: return "target";
+    case Op::Set: return "set";
+    case Op::SetDefault: return "set-default";
+    case Op::Unset: return "unset";
+    case Op::Prefix: return "prefix";
+    case Op::Suffix: return "suffix";
+    case Op::AddFlag: return "add-flag";
+    case Op::AppendFlag: return "append-flag";
+    case Op::Argv0Target: return "argv0 target";
+    case Op::Argv0Invoked: return "argv0 invoked";
+    case Op::Argv0Word: return "argv0";
+    case Op::Chdir: return "chdir";
+  }
+  return "unknown";
+}
+
+std::string_view field_name(Op op, std::size_t field) {
+  switch (op) {
+    case Op::Target: return "path";
+    case Op::Set:
+    case Op::SetDefault: return field == 0 ? "name" : "template";
+    case Op::Unset: return "name";
+    case Op::Prefix:
+    case Op::Suffix:
+      return field == 0 ? "name" : field == 1 ? "separator" : "template";
+    case Op::AddFlag:
+    case Op::AppendFlag: return "argument";
+    case Op::Argv0Word: return "word";
+    case Op::Chdir: return "template";
+    default: return "field";
+  }
+}
+
+// The operations whose first field names a variable, shown with it.
+bool names_variable(Op op) {
+  return op == Op::Set || op == Op::SetDefault || op == Op::Unset ||
+         op == Op::Prefix || op == Op::Suffix;
+}
+
+std::string describe_op(const region::Region& region, std::size_t index) {
+  const region::Operation& op = region.ops[index];
+  std::string text = "op " + std::to_string(index + 1) + " (" +
+                     std::string(keyword(op.op));
+  if (names_variable(op.op) && !op.fields.empty())
+    text += " " + op.fields[0].text;
+  return text + ")";
+}
+
+}  // namespace
+
+std::string describe_slot(const region::Region& region, const SlotRef& slot) {
+  return describe_op(region, slot.op) + ", " +
+         std::string(field_name(region.ops[slot.op].op, slot.field)) +
+         " at byte " + std::to_string(slot.offset);
+}
+
+std::string manifest_text(const region::Region& region, const SlotMap& slots) {
+  std::string text;
+  for (std::size_t i = 0; i < region.ops.size(); ++i) {
+    const region::Operation& op = region.ops[i];
+    std::string row(keyword(op.op));
+    for (std::size_t f = 0; f < op.fields.size(); ++f) {
+      const std::string shown =
+          with_slots_as(op.fields[f], region.slot_length, kStoreToken);
+      if (shown.find('\n') != std::string::npos)
+        throw ToolError(kFailed, describe_op(region, i) +
+                                     " holds a newline byte, which no "
+                                     "manifest row can show");
+      // A last field left empty, as in "set NAME", is written as no field:
+      // a row may not end in a blank.
+      if (shown.empty() && f + 1 == op.fields.size()) break;
+      row += " " + shown;
+    }
+    text += row + "\n";
+  }
+  switch (slots.state) {
+    case StoreState::kRecorded:
+      return text + "# store: " + region.store + "\n";
+    case StoreState::kPlaceholder:
+      return text + "# store: none; falls back on ../3 beside the launcher\n";
+    case StoreState::kInPlace:
+      break;
+  }
+  std::string_view written;
+  for (const SlotRef& slot : slots.slots)
+    if (slot.text != std::string(region::kPlaceholderLength,
+                                 region::kPlaceholderByte)) {
+      written = slot.text;
+      break;
+    }
+  return text + "# store: written in place: " + quoted_bytes(written) + "\n";
+}
+
+}  // namespace vostc::relocate

@@ -1,0 +1,265 @@
+// vostc-make as an installer or a build runs it: what it refuses, naming
+// the manifest line or the option, with the output left as it was; what it
+// writes, and how.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "region/codec.h"
+#include "support/process.h"
+#include "support/temp_tree.h"
+
+namespace vostc::testing {
+namespace {
+
+using region::Op;
+
+std::set<std::string> entries(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.insert(e.path().filename());
+  return names;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+RunResult make(const std::vector<std::string>& args, const std::string& cwd = "",
+               std::function<void()> in_child = {}) {
+  std::vector<std::string> argv = {"vostc-make"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run({VOSTC_MAKE, argv, {}, cwd, std::move(in_child)});
+}
+
+// The file with its manifest region blanked, to compare what lies around it.
+std::string outside_region(std::string file) {
+  const region::Region r = region::find_region(file);
+  file.replace(r.offset, r.capacity, r.capacity, '\0');
+  return file;
+}
+
+TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
+  TempDir tmp;
+  const std::string m = tmp / "m.manifest", out = tmp / "out/l";
+  const std::uint32_t capacity =
+      region::find_region(read_file(VOSTC_BASE)).capacity;
+  // Header, empty store, op count, "target /t", and "set X " with the
+  // template's fields: 83 bytes and the template's.
+  const std::string too_big(capacity - 83 + 5, 'a');
+  struct Case {
+    std::string manifest;  // written to m when not empty
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+  } cases[] = {
+      {"# a\ntarget $HOME/t\n", {m},
+       m + ":2: the target holds '$'; it is run as a plain path, which may "
+           "hold neither '$' nor a space\n", 1},
+      {"", {"--target", "/my prog"},
+       "--target: the target holds a space; it is run as a plain path, which "
+       "may hold neither '$' nor a space\n", 1},
+      {"target /t\nset  x\n", {m}, m + ":2: the variable name is empty\n", 1},
+      {"target /t\n", {m, "--unset", ""}, "--unset: the variable name is empty\n", 1},
+      {"", {"--target", "/t", "--set", "A=B", "x"},
+       "--set: the variable name \"A=B\" holds '=', which would end it in the "
+       "environment\n", 1},
+      {"target /t\n\nadd-flag " + std::string(86, '_') + "\n", {m},
+       m + ":3: a run of 86 '_' bytes would be taken for a slot; write @STORE@ "
+           "for the install store\n", 1},
+      {"target /t\nexport X=1\n", {m},
+       m + ":2: unknown keyword \"export\"; a line is name, target, set, "
+           "set-default, unset, prefix, suffix, add-flag, append-flag, argv0, "
+           "chdir, a # comment or empty\n", 1},
+      {"set X a\n", {m, "--set", "Y", "b"},
+       "no target; give a target row or --target\n", 1},
+      {"name vostc\ntarget /t\n", {m},
+       m + ":1: the manifest names the launcher \"vostc\" but -o names it \"l\"\n", 1},
+      {"target /t\nset X " + too_big + "\n", {m},
+       "the manifest needs 5 bytes more than the launcher's region of " +
+           std::to_string(capacity) + " bytes holds\n", 1},
+      {"", {tmp / "none", "--target", "/t"},
+       tmp / "none" + ": cannot read: No such file or directory\n", 1},
+      {"target /t\n", {m, "--launcher", m},
+       m + ": no manifest region (not a vostc launcher)\n", 1},
+      {"target /t\n", {m, "--launcher", tmp / "two"},
+       tmp / "two" + ": more than one manifest region\n", 1},
+      {"", {"--target", "/t", "--frob"},
+       "--frob: unknown option (see vostc-make --help)\n", 2},
+      {"", {"--target", "/t", "--set", "X"},
+       "--set: needs NAME TEMPLATE (see vostc-make --help)\n", 2},
+      {"target /t\n", {m, m}, "two manifests, " + m + " and " + m +
+                                  "; give one (see vostc-make --help)\n", 2},
+  };
+  write_file(tmp / "two", read_file(VOSTC_BASE) + read_file(VOSTC_BASE));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    if (!c.manifest.empty()) write_file(m, c.manifest);
+    write_file(out, "old", 0600);
+    std::vector<std::string> args = {"-o", out};
+    if (std::find(c.args.begin(), c.args.end(), "--launcher") == c.args.end())
+      args.insert(args.end(), {"--launcher", VOSTC_BASE});
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = make(args);
+    EXPECT_EQ(r.err, "vostc-make: " + c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(read_file(out), "old");
+    EXPECT_EQ(entries(tmp / "out"), std::set<std::string>{"l"});
+  }
+  // Without -o there is nowhere to write.
+  RunResult r = make({"--target", "/t"});
+  EXPECT_EQ(r.err, "vostc-make: no output; give -o OUTPUT (see vostc-make --help)\n");
+  EXPECT_EQ(r.status, 2);
+}
+
+// The file's rows, then the options in their order; one target, the last
+// given, stands first.
+TEST(Make, AppliesOptionsAfterTheFileAndKeepsTheLastTarget) {
+  TempDir tmp;
+  write_file(tmp / "m", "name l\ntarget /first\nset X a\ntarget @STORE@/bin/t\n");
+  const std::string out = tmp / "l";
+  RunResult r = make({"-o", out, "--set", "X", "b", "--launcher", VOSTC_BASE,
+                      tmp / "m", "--prefix", "P", "", "@STORE@/lib",
+                      "--add-flag", "-x y", "--argv0", "invoked"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  const region::Region made = region::find_region(read_file(out));
+  EXPECT_EQ(made.store, "");
+  EXPECT_EQ(made.slot_length, 86u);
+  const std::string P(86, '_');
+  struct Want {
+    Op op;
+    std::vector<std::string> texts;
+  } want[] = {
+      {Op::Target, {P + "/bin/t"}}, {Op::Set, {"X", "a"}}, {Op::Set, {"X", "b"}},
+      {Op::Prefix, {"P", "", P + "/lib"}}, {Op::AddFlag, {"-x y"}},
+      {Op::Argv0Invoked, {}},
+  };
+  ASSERT_EQ(made.ops.size(), std::size(want));
+  for (std::size_t i = 0; i < made.ops.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(made.ops[i].op, want[i].op);
+    std::vector<std::string> texts;
+    for (const region::Field& f : made.ops[i].fields) texts.push_back(f.text);
+    EXPECT_EQ(texts, want[i].texts);
+  }
+}
+
+// A launcher from options alone runs what they say.
+TEST(Make, MakesARunnableLauncherFromOptionsAlone) {
+  TempDir tmp;
+  const std::string out = tmp / "R/bin/tool";
+  std::filesystem::create_directories(tmp / "R/bin");
+  copy_executable(VOSTC_PROBE, tmp / "R/3/bin/probe");
+  RunResult r = make({"--launcher", VOSTC_BASE, "-o", out, "--target",
+                      "@STORE@/bin/probe", "--set", "GREETING", "hello $WHO",
+                      "--append-flag", "last arg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string store = tmp.path() + "/R/3";
+  EXPECT_EQ(run({out, {"tool", "----where"}, {}, "", {}}).out,
+            store + "/bin/probe\n");
+  RunResult env = run({out, {"tool", "----env"}, {"WHO=you"}, "", {}});
+  EXPECT_EQ(env.out, "WHO=you\nGREETING=hello you\n");
+  RunResult ran = run({out, {"tool", "first"}, {}, "", {}});
+  EXPECT_NE(ran.out.find("argv:1:first\nargv:2:last arg\n"), std::string::npos)
+      << ran.out;
+}
+
+// Only the region changes, whatever launcher is copied: one made before,
+// or relocated, gives the same file as the base launcher.
+TEST(Make, ReplacesOnlyTheRegionOfAnyLauncher) {
+  TempDir tmp;
+  write_file(tmp / "one", "target /one\nset A 1\nadd-flag x\n");
+  write_file(tmp / "two", "target @STORE@/two\nunset B\n");
+  auto made = [&](const std::string& launcher, const std::string& manifest,
+                  const std::string& out) {
+    RunResult r = make({"--launcher", launcher, "-o", out, manifest});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return read_file(out);
+  };
+  const std::string from_base = made(VOSTC_BASE, tmp / "two", tmp / "a");
+  made(VOSTC_BASE, tmp / "one", tmp / "b");
+  EXPECT_EQ(made(tmp / "b", tmp / "two", tmp / "c"), from_base);
+  EXPECT_EQ(outside_region(from_base), outside_region(read_file(VOSTC_BASE)));
+
+  RunResult relocated = run({VOSTC_RELOCATE, {"vostc-relocate", tmp / "a", "/opt/s"}, {}, "", {}});
+  ASSERT_EQ(relocated.status, 0) << relocated.err;
+  ASSERT_NE(read_file(tmp / "a"), from_base);
+  EXPECT_EQ(made(tmp / "a", tmp / "two", tmp / "d"), from_base);
+}
+
+// The output is replaced in one step, executable for all, whatever the
+// umask or the file it replaces; a failed write leaves no file behind.
+TEST(Make, WritesTheOutputAtomicallyWithMode0755) {
+  TempDir tmp;
+  write_file(tmp / "d/l", "old", 0600);
+  RunResult r = make({"--launcher", VOSTC_BASE, "-o", tmp / "d/l", "--target", "/t"},
+                     "", [] { umask(077); });
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(mode_of(tmp / "d/l"), 0755u);
+  EXPECT_EQ(region::find_region(read_file(tmp / "d/l")).ops.size(), 1u);
+  EXPECT_EQ(entries(tmp / "d"), std::set<std::string>{"l"});
+
+  // A relative output is beside the working directory.
+  r = make({"--launcher", VOSTC_BASE, "-o", "rel", "--target", "/t"}, tmp / "d");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(entries(tmp / "d"), (std::set<std::string>{"l", "rel"}));
+
+  ASSERT_EQ(mkdir((tmp / "d/dir").c_str(), 0755), 0);
+  r = make({"--launcher", VOSTC_BASE, "-o", tmp / "d/dir", "--target", "/t"});
+  EXPECT_EQ(r.err, "vostc-make: " + tmp / "d/dir" + ": cannot write: Is a directory\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(entries(tmp / "d"), (std::set<std::string>{"dir", "l", "rel"}));
+  EXPECT_TRUE(entries(tmp / "d/dir").empty());
+}
+
+// Without --launcher, the vostc installed beside vostc-make.
+TEST(Make, CopiesTheVostcBesideItByDefault) {
+  TempDir tmp;
+  copy_executable(VOSTC_MAKE, tmp / "bin/vostc-make");
+  auto make_here = [&] {
+    return run({tmp / "bin/vostc-make",
+                {"vostc-make", "-o", tmp / "l", "--target", "/t"}, {}, "", {}});
+  };
+  RunResult missing = make_here();
+  EXPECT_EQ(missing.err, "vostc-make: " + tmp / "bin/vostc" +
+                             ": cannot read: No such file or directory\n");
+  EXPECT_EQ(missing.status, 1);
+
+  copy_executable(VOSTC_BASE, tmp / "bin/vostc");
+  RunResult r = make_here();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(outside_region(read_file(tmp / "l")), outside_region(read_file(VOSTC_BASE)));
+}
+
+// --help wins over mistakes; output that cannot be written fails the run.
+TEST(Make, HelpAndOutputThatCannotBeWritten) {
+  RunResult help = make({"--frob", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.substr(0, help.out.find('\n')),
+            "Usage: vostc-make [--launcher FILE] -o OUTPUT [MANIFEST] [OPTIONS]");
+  // An option's argument is not an option.
+  TempDir tmp;
+  RunResult flag = make({"--launcher", VOSTC_BASE, "-o", tmp / "l", "--target",
+                         "/t", "--add-flag", "--help"});
+  EXPECT_EQ(flag.status, 0) << flag.err;
+  EXPECT_EQ(flag.out, "");
+
+  RunResult full = make({"--help"}, "", [] { dup2(open("/dev/full", O_WRONLY), 1); });
+  EXPECT_EQ(full.err, "vostc-make: cannot write to standard output: No space left on device\n");
+  EXPECT_EQ(full.status, 1);
+  RunResult no_err = make({"-o", tmp / "x"}, "", [] { dup2(open("/dev/full", O_WRONLY), 2); });
+  EXPECT_EQ(no_err.status, 1);
+}
+
+}  // namespace
+}  // namespace vostc::testing
