@@ -183,19 +183,21 @@ TEST(Relocate, AnotherLaunchersSlotsAndSettings) {
 }
 
 // Another installer overwrote each 86 '_' run in place with its store's
-// path padded with '/', in front or behind: the launcher records nothing,
-// so the old store must be named, whatever padding surrounds it.
+// path padded with '/' in front or behind, or with NUL bytes behind: the
+// launcher records nothing, so the old store must be named, whatever
+// padding surrounds it.
 TEST(Relocate, ALauncherPaddedInPlaceIsRelocatedFromTheStoreNamed) {
   TempDir tmp;
   const std::string launcher = install_tree(tmp / "R");
   std::string bytes = read_file(launcher);
   const std::string front = std::string(78, '/') + "/old/pkg";
-  const std::string behind = "/old/pkg" + std::string(78, '/');
+  const std::string paddings[] = {front, "/old/pkg" + std::string(78, '/'),
+                                  "/old/pkg" + std::string(78, '\0')};
   int slots = 0;
   for (std::size_t at = bytes.find(kSlot, region_at(bytes));
        at != std::string::npos;
        at = bytes.find(kSlot, at + 86))
-    bytes.replace(at, 86, slots++ % 2 == 0 ? front : behind);
+    bytes.replace(at, 86, paddings[slots++ % 3]);
   ASSERT_EQ(slots, 6);
   write_file(launcher, bytes, 0755);
   const std::string store = tmp / "R/3";

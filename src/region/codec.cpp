@@ -70,7 +70,15 @@ class BodyReader {
     need(std::uint64_t{length} + 1, where);
     field.text.assign(rest_.data(), length);
     if (rest_[length] != '\0') damaged(where + " has a field without its NUL byte");
-    if (field.text.find('\0') != std::string::npos)
+    // An installer that wrote its store over a slot in place may have
+    // padded it with NUL bytes; anywhere else a NUL byte is damage.
+    std::size_t outside = 0;
+    for (std::uint32_t at : field.slots) {
+      if (field.text.find('\0', outside) < at)
+        damaged(where + " has a field holding a NUL byte");
+      outside = at + slot_length_;
+    }
+    if (field.text.find('\0', outside) != std::string::npos)
       damaged(where + " has a field holding a NUL byte");
     rest_.remove_prefix(std::size_t{length} + 1);
     return field;

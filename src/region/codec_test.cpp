@@ -124,6 +124,20 @@ TEST(RegionCodec, RefusesAManifestLargerThanTheRegion) {
   EXPECT_EQ(file, before);
 }
 
+// An installer that wrote its store over the slots in place may have
+// padded it with NUL bytes: inside a slot they are no damage.
+TEST(RegionCodec, ReadsNulBytesInsideASlot) {
+  Region r = find_region(file_with(sample()));
+  Field& field = r.ops[0].fields[0];
+  ASSERT_FALSE(field.slots.empty());
+  std::string padded = "/s";
+  padded.append(84, '\0');
+  field.text.replace(field.slots[0], 86, padded);
+  std::string file = file_with(sample());
+  write_region(file, r);
+  EXPECT_EQ(find_region(file).ops[0].fields[0].text, field.text);
+}
+
 TEST(RegionCodec, NamesWhatIsWrongWithARegion) {
   const std::size_t h = kAt;              // header
   const std::size_t op1 = kAt + 32 + 13;  // first operation
