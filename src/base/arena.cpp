@@ -55,13 +55,9 @@ void Arena::grow(size_t at_least, size_t align) {
   end_ = reinterpret_cast<char*>(block) + bytes;
 }
 
-void* Arena::allocate(size_t n, size_t align) {
+void* Arena::allocate_in_new_block(size_t n, size_t align) {
+  grow(n, align);
   char* at = align_up(next_, align);
-  if (next_ == nullptr || static_cast<size_t>(end_ - at) < n ||
-      at > end_) {
-    grow(n, align);
-    at = align_up(next_, align);
-  }
   next_ = at + n;
   return at;
 }

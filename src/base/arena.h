@@ -23,7 +23,14 @@ class Arena {
   Arena& operator=(const Arena&) = delete;
 
   // `n` uninitialised bytes aligned to `align` (a power of two).
-  void* allocate(size_t n, size_t align = alignof(max_align_t));
+  void* allocate(size_t n, size_t align = alignof(max_align_t)) {
+    const size_t skip = (align - reinterpret_cast<size_t>(next_)) & (align - 1);
+    if (static_cast<size_t>(end_ - next_) < n + skip || n + skip < n)
+      return allocate_in_new_block(n, align);
+    char* at = next_ + skip;
+    next_ = at + n;
+    return at;
+  }
 
   // Room for `n` objects of a trivial type, uninitialised.
   template <class T>
@@ -53,6 +60,7 @@ class Arena {
     size_t bytes;
   };
   void grow(size_t at_least, size_t align);
+  void* allocate_in_new_block(size_t n, size_t align);
 
   char* first_ = nullptr;
   size_t first_bytes_ = 0;

@@ -14,8 +14,10 @@ class Bytes {
 
   constexpr Bytes() = default;
   constexpr Bytes(const char* p, size_t n) : data_(p), size_(n) {}
-  // A NUL-terminated string.
-  constexpr Bytes(const char* s) : data_(s), size_(__builtin_strlen(s)) {}
+  // A NUL-terminated string. Always inlined, so that the length of a
+  // literal is known when the program is compiled, however it is optimised.
+  [[gnu::always_inline]] constexpr Bytes(const char* s)
+      : data_(s), size_(__builtin_strlen(s)) {}
   // Any contiguous string of bytes with data() and size(), as the tools and
   // tests hold them.
   template <class S>

@@ -15,18 +15,29 @@ bool FallbackRewriter::changes(Bytes s) const {
 }
 
 bool FallbackRewriter::rewrite(Bytes s, Text& out) const {
-  if (!changes(s)) return false;
+  Match first;
+  if (!pattern_.find(s, 0, first)) return false;
   out.clear();
   // Each match takes `run_length` bytes of `s` and gives the root.
   const size_t runs =
       pattern_.length == 0 ? s.size() + 1 : s.size() / pattern_.length;
   out.reserve(s.size() + runs * install_root_.size());
+  // The scan resumes from the run already found, which it would find
+  // first again.
+  struct FoundFirst {
+    const UnderscoreRunPattern& pattern;
+    const Match& first;
+    mutable bool used = false;
+    bool find(Bytes text, size_t from, Match& m) const {
+      if (used) return pattern.find(text, from, m);
+      used = true;
+      m = first;
+      return true;
+    }
+  };
   global_substitute(
-      pattern_,
-      [this](const Match&, Bytes) -> Bytes {
-        return install_root_;
-      },
-      s, out);
+      FoundFirst{pattern_, first},
+      [this](const Match&, Bytes) -> Bytes { return install_root_; }, s, out);
   return true;
 }
 

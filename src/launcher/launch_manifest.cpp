@@ -97,6 +97,13 @@ bool is_variable_op(Op op) {
          op == Op::Prefix || op == Op::Suffix;
 }
 
+// A name holding '=' or NUL would not be one name in the environment.
+bool is_variable_name(Bytes name) {
+  for (char c : name)
+    if (c == '=' || c == '\0') return false;
+  return !name.empty();
+}
+
 }  // namespace
 
 Bytes placeholder() {
@@ -129,10 +136,7 @@ LaunchManifest decode_manifest(Bytes bytes) {
     in.byte();
     op.op = static_cast<Op>(code);
     for (int f = 0; f < fields; ++f) op.field[f] = in.field();
-    // A name holding '=' or NUL would not be one name in the environment.
-    if (is_variable_op(op.op) &&
-        (op.field[0].empty() || op.field[0].contains('=') ||
-         op.field[0].contains('\0')))
+    if (is_variable_op(op.op) && !is_variable_name(op.field[0]))
       damaged("a variable name that is empty or holds '=' or NUL");
     ops.push_back(op);
   }
