@@ -26,17 +26,14 @@ show $R/bin/vostc ----where
 show env -i HOME=/home/demo PATH=/usr/bin:/bin $R/bin/vostc ----env
 show env -i HOME=/home/demo PATH=/usr/bin:/bin $R/bin/vostc hello world
 
-if [ ${#root} -gt 78 ]; then
-  say "The build directory's path is too long for a store path of at most 86 bytes; skipping relocation."
-  exit 0
-fi
-say "Relocated: the slots now name the store, padded with '/' in front."
+say "Relocated: every stored path now begins with the store, exactly."
 show $R/bin/vostc-relocate $R/bin/vostc "$root/3"
 show $R/bin/vostc ----where
 show env -i HOME=/home/demo PATH=/usr/bin:/bin $R/bin/vostc hello world
+show $R/bin/vostc-relocate --show $R/bin/vostc
 
 say "Moved: the launcher still names the old store until it is relocated again."
 show mv $R $M
 show env -i $M/bin/vostc hello
-show $M/bin/vostc-relocate --from "$root/3" $M/bin/vostc "$moved/3"
+show $M/bin/vostc-relocate $M/bin/vostc "$moved/3"
 show env -i HOME=/home/demo PATH=/usr/bin:/bin $M/bin/vostc hello world
