@@ -63,7 +63,8 @@ std::string relocate(const std::string& launcher, const Options& options) {
   // Rewriting the slots with their own text would only touch the file's
   // times and inode, so a launcher already at STORE is left alone.
   if (!plan.changes)
-    return summary + " already hold " + options.store + "; nothing written\n";
+    return summary + (plan.slots.size() == 1 ? " already holds " : " already hold ") +
+           options.store + "; nothing written\n";
   std::string bytes = file.bytes();
   try {
     region::write_region(bytes, plan.region);
