@@ -130,5 +130,41 @@ TEST(EnvEntries, RewritingInPlaceAgreesWithRewritingEveryEntry) {
   }
 }
 
+// Seeding reads entries a word at a time: names and ends at every place
+// in a word, entries at every alignment, short and long, agree with a
+// byte-by-byte reading.
+TEST(EnvEntries, EntriesAreReadTheSameAtEveryAlignment) {
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (std::size_t name_length : {0u, 1u, 6u, 7u, 8u, 15u, 62u, 63u, 64u, 70u}) {
+      for (std::size_t length : {name_length, name_length + 1, std::size_t{63},
+                                 std::size_t{64}, std::size_t{65},
+                                 name_length + 9, std::size_t{130}}) {
+        if (length < name_length) continue;
+        std::string entry(name_length, 'N');
+        if (length > name_length) {
+          entry += '=';
+          entry.append(length - name_length - 1, 'v');
+        }
+        SCOPED_TRACE(std::to_string(offset) + " " + entry);
+        // The entry placed at `offset` in a buffer, NUL-terminated.
+        std::string buffer(offset, 'x');
+        buffer += entry;
+        buffer += '\0';
+        buffer.append(16, 'y');
+        const char* env[] = {buffer.data() + offset, nullptr};
+        EnvMap map = seedEnvMap(env, false);
+        const bool has_value = length > name_length;
+        ASSERT_EQ(map.size(), has_value ? 1u : 0u);
+        if (!has_value) continue;
+        Bytes value;
+        ASSERT_TRUE(map.lookup(entry.substr(0, name_length), value));
+        EXPECT_EQ(value, entry.substr(name_length + 1));
+        const EnvEntries taken = map.take_entries();
+        EXPECT_EQ(taken.long_entries.size(), entry.size() >= 64 ? 1u : 0u);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vostc

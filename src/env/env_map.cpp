@@ -231,6 +231,82 @@ EnvEntries EnvMap::take_entries() {
   return out;
 }
 
+namespace {
+
+// Where an entry's name ends (its first '=', or its end when it has none)
+// and whether the entry is kLongEntry bytes long or more, in one pass.
+struct EntryShape {
+  size_t name_length;
+  bool has_value;
+  bool is_long;
+};
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+
+// Words read over bytes of any type.
+typedef uint64_t __attribute__((may_alias)) AnyWord;
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// The bytes of `word` that are zero, as their high bits.
+inline uint64_t zero_bytes(uint64_t word) {
+  return (word - kOnes) & ~word & kHighs;
+}
+
+// Whole aligned words at a time: such a read never crosses into another
+// page, so it stays in memory the process can read however far past the
+// entry's NUL byte it reaches. The sanitizer would take the bytes past it
+// for a fault, so it does not look here.
+__attribute__((no_sanitize("address"))) EntryShape shape_of(const char* entry) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(entry);
+  const AnyWord* word = reinterpret_cast<const AnyWord*>(start & ~uintptr_t{7});
+  const unsigned skip = static_cast<unsigned>(start & 7);
+  // `first` is the entry's offset of the current word's first byte (the
+  // first word begins `skip` bytes before the entry; those bytes read as
+  // 0xFF, neither NUL nor '=').
+  ptrdiff_t first = -static_cast<ptrdiff_t>(skip);
+  uint64_t v = *word | ((uint64_t{1} << (8 * skip)) - 1);
+  constexpr uint64_t kEquals = 0x3d3d3d3d3d3d3d3dull;
+  uint64_t hit;
+  while ((hit = zero_bytes(v) | zero_bytes(v ^ kEquals)) == 0) {
+    v = *++word;
+    first += 8;
+  }
+  unsigned in_word = static_cast<unsigned>(__builtin_ctzll(hit)) / 8;
+  const size_t at = static_cast<size_t>(first + in_word);
+  if (entry[at] == '\0') return {at, false, false};
+  // Past the name only the end counts, and only up to kLongEntry: the
+  // word's bytes up to the '=' read as 0xFF.
+  uint64_t rest = in_word == 7 ? ~uint64_t{0}
+                               : v | ((uint64_t{1} << (8 * (in_word + 1))) - 1);
+  while ((hit = zero_bytes(rest)) == 0) {
+    if (first + 8 >= static_cast<ptrdiff_t>(EnvEntries::kLongEntry))
+      return {at, true, true};
+    rest = *++word;
+    first += 8;
+  }
+  const size_t end =
+      static_cast<size_t>(first + __builtin_ctzll(hit) / 8);
+  return {at, true, end >= EnvEntries::kLongEntry};
+}
+
+#else
+
+EntryShape shape_of(const char* entry) {
+  size_t name_length = 0;
+  while (entry[name_length] != '=' && entry[name_length] != '\0')
+    ++name_length;
+  if (entry[name_length] == '\0') return {name_length, false, false};
+  size_t seen = name_length + 1;
+  while (seen < EnvEntries::kLongEntry && entry[seen] != '\0') ++seen;
+  return {name_length, true, seen >= EnvEntries::kLongEntry};
+}
+
+#endif
+
+}  // namespace
+
 // store for every entry of the process environment, with the probe of
 // slot_of written out and the table's shape held in locals: this runs once
 // per inherited variable, and the map was made large enough that it cannot
@@ -243,12 +319,9 @@ void EnvMap::seed(const char* const* environ, size_t count) {
     // One pass over the name, and past it only as far as it takes to tell
     // a long entry: most values are never measured.
     const char* const entry = environ[i];
-    size_t name_length = 0;
-    while (entry[name_length] != '=' && entry[name_length] != '\0')
-      ++name_length;
-    if (entry[name_length] == '\0') continue;
-    size_t seen = name_length + 1;
-    while (seen < EnvEntries::kLongEntry && entry[seen] != '\0') ++seen;
+    const EntryShape shape = shape_of(entry);
+    if (!shape.has_value) continue;
+    const size_t name_length = shape.name_length;
     const Bytes name(entry, name_length);
     const uint64_t h = hash(name);
     const uint32_t tag = static_cast<uint32_t>(h >> (32 + shift));
@@ -264,7 +337,7 @@ void EnvMap::seed(const char* const* environ, size_t count) {
       list_.entries.push_back(entry);
       slots[slot] = (tag << shift) | static_cast<uint32_t>(binding + 1);
     }
-    if (seen >= EnvEntries::kLongEntry)
+    if (shape.is_long)
       list_.long_entries.push_back(static_cast<uint32_t>(binding));
   }
 }
