@@ -44,6 +44,11 @@ TEST(ExpandFallbackTest, InstallRootIsTheDirectoryThreeBesideTheLaunchers) {
       {HostKind::Posix, "//vostc", "/3"},
       // A "$" stays literal.
       {HostKind::Posix, "/$HOME/bin/vostc", "/$HOME/3"},
+      // Names that only begin like "." or "..", and a trailing slash.
+      {HostKind::Posix, "/a/.x/bin/vostc", "/a/.x/3"},
+      {HostKind::Posix, "/a/.../..b/vostc", "/a/.../3"},
+      {HostKind::Posix, "/a/b./bin/vostc", "/a/b./3"},
+      {HostKind::Posix, "/a/bin/vostc/", "/a/3"},
       // A relative path (not produced by resolve_path) stays relative.
       {HostKind::Posix, "bin/vostc", "3"},
       {HostKind::Posix, "vostc", "3"},

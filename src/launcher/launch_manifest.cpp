@@ -126,8 +126,8 @@ LaunchManifest decode_manifest(Bytes bytes) {
   const uint32_t count = in.u32();
   if (count > length) damaged("truncated");
   Array<Operation> ops(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    Operation op{};
+  ops.set_size(count);
+  for (Operation& op : ops) {
     const uint8_t code = in.byte();
     const int fields = region::field_count(code);
     if (fields < 0) damaged("unknown operation");
@@ -135,10 +135,9 @@ LaunchManifest decode_manifest(Bytes bytes) {
     in.byte();
     in.byte();
     op.op = static_cast<Op>(code);
-    for (int f = 0; f < fields; ++f) op.field[f] = in.field();
+    for (int f = 0; f < 3; ++f) op.field[f] = f < fields ? in.field() : Bytes();
     if (is_variable_op(op.op) && !is_variable_name(op.field[0]))
       damaged("a variable name that is empty or holds '=' or NUL");
-    ops.push_back(op);
   }
   return {placeholder(), Slice<Operation>(ops.data(), ops.size()),
           "----where", "----env"};

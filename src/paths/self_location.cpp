@@ -180,13 +180,15 @@ namespace {
 
 bool is_plain_absolute(Bytes p) {
   if (p.size() < 2 || p[0] != '/' || p.back() == '/') return false;
-  size_t begin = 1;
-  while (begin <= p.size()) {
-    size_t end = p.find('/', begin);
-    if (end == Bytes::npos) end = p.size();
-    const Bytes piece = p.substr(begin, end - begin);
-    if (piece.empty() || piece == "." || piece == "..") return false;
-    begin = end + 1;
+  // One pass: every component between two slashes must be a name.
+  size_t piece = 1;
+  for (size_t i = 1; i <= p.size(); ++i) {
+    if (i < p.size() && p[i] != '/') continue;
+    const size_t length = i - piece;
+    if (length == 0 || (length <= 2 && p[piece] == '.' &&
+                        (length == 1 || p[piece + 1] == '.')))
+      return false;
+    piece = i + 1;
   }
   return true;
 }
