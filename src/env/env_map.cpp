@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "base/words.h"
 #include "env/global_substitute.h"
 #include "env/prefault.h"
 
@@ -246,13 +247,6 @@ struct EntryShape {
 // Words read over bytes of any type.
 typedef uint64_t __attribute__((may_alias)) AnyWord;
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-
-// The bytes of `word` that are zero, as their high bits.
-inline uint64_t zero_bytes(uint64_t word) {
-  return (word - kOnes) & ~word & kHighs;
-}
 
 // Whole aligned words at a time: such a read never crosses into another
 // page, so it stays in memory the process can read however far past the
@@ -267,9 +261,8 @@ __attribute__((no_sanitize("address"))) EntryShape shape_of(const char* entry) {
   // 0xFF, neither NUL nor '=').
   ptrdiff_t first = -static_cast<ptrdiff_t>(skip);
   uint64_t v = *word | ((uint64_t{1} << (8 * skip)) - 1);
-  constexpr uint64_t kEquals = 0x3d3d3d3d3d3d3d3dull;
   uint64_t hit;
-  while ((hit = zero_bytes(v) | zero_bytes(v ^ kEquals)) == 0) {
+  while ((hit = zero_bytes(v) | bytes_equal(v, '=')) == 0) {
     v = *++word;
     first += 8;
   }

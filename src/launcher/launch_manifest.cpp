@@ -92,18 +92,6 @@ class Reader {
   const char* end_;
 };
 
-bool is_variable_op(Op op) {
-  return op == Op::Set || op == Op::SetDefault || op == Op::Unset ||
-         op == Op::Prefix || op == Op::Suffix;
-}
-
-// A name holding '=' or NUL would not be one name in the environment.
-bool is_variable_name(Bytes name) {
-  for (char c : name)
-    if (c == '=' || c == '\0') return false;
-  return !name.empty();
-}
-
 }  // namespace
 
 Bytes placeholder() {
@@ -135,9 +123,10 @@ LaunchManifest decode_manifest(Bytes bytes) {
     in.byte();
     in.byte();
     op.op = static_cast<Op>(code);
+    // The fields are taken as they stand: a name that vostc-make would
+    // refuse (empty, or holding '=' or NUL) still makes one binding, and
+    // one that holds NUL an entry that execve refuses.
     for (int f = 0; f < 3; ++f) op.field[f] = f < fields ? in.field() : Bytes();
-    if (is_variable_op(op.op) && !is_variable_name(op.field[0]))
-      damaged("a variable name that is empty or holds '=' or NUL");
   }
   return {placeholder(), Slice<Operation>(ops.data(), ops.size()),
           "----where", "----env"};

@@ -95,6 +95,16 @@ TEST(LaunchManifest, DecodesEveryOperation) {
   EXPECT_EQ(m.ops[2].field[0], "-x y");
 }
 
+// Names are the tools' to check: the launcher takes them as they stand.
+TEST(LaunchManifest, NamesAreTakenAsTheyStand) {
+  const std::string r = region(field("") + u32(2) + op(4, 1) + field("A=B") +
+                               op(2, 2) + field("") + field("v"));
+  const LaunchManifest m = decode_manifest(r);
+  ASSERT_EQ(m.ops.size(), 2u);
+  EXPECT_EQ(m.ops[0].field[0], "A=B");
+  EXPECT_EQ(m.ops[1].field[0], "");
+}
+
 TEST(LaunchManifest, ADamagedRegionEndsTheRun) {
   const std::string store = field("");
   struct Case {
@@ -106,10 +116,6 @@ TEST(LaunchManifest, ADamagedRegionEndsTheRun) {
       {region(store + u32(1) + op(1, 1) + u32(50) + u32(0) + "x"), "truncated"},
       {region(store + u32(1) + op(1, 1) + u32(1) + u32(0) + "xy"),
        "a field without its NUL byte"},
-      {region(store + u32(1) + op(4, 1) + field("A=B")),
-       "a variable name that is empty or holds '=' or NUL"},
-      {region(store + u32(1) + op(4, 1) + field("")),
-       "a variable name that is empty or holds '=' or NUL"},
       {region(store + u32(0), 2), "unknown version"},
       {region(store + u32(0), 1, 500), "lengths out of range"},
       {region(store + u32(1) + op(1, 1) + field("x")).substr(0, 20), "truncated"},
