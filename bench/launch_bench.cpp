@@ -333,22 +333,24 @@ long long region_capacity(const std::string& path) {
 }
 
 struct Tree {
-  std::string vostc, floor, floor_musl, stub, wrapper, target;
+  std::string vostc, rich, floor, floor_musl, stub, wrapper, target;
 };
 
-// inputs: VOSTC FLOOR MUSL_FLOOR STUB TARGET WRAPPER.
+// inputs: VOSTC RICH FLOOR MUSL_FLOOR STUB TARGET WRAPPER.
 Tree lay_out_tree(const std::string& root, char** inputs) {
   make_dirs(root + "/bin");
   make_dirs(root + "/3/i/vost-ecbbc26e/bin");
-  Tree t{root + "/bin/vostc",   root + "/bin/floor",
-         root + "/bin/floor-musl", root + "/bin/stub",
-         root + "/bin/wrapper", root + "/3/i/vost-ecbbc26e/bin/vostc.exe"};
+  Tree t{root + "/bin/vostc",   root + "/bin/rich",
+         root + "/bin/floor",   root + "/bin/floor-musl",
+         root + "/bin/stub",    root + "/bin/wrapper",
+         root + "/3/i/vost-ecbbc26e/bin/vostc.exe"};
   copy_file(inputs[0], t.vostc, 0755);
-  copy_file(inputs[1], t.floor, 0755);
-  copy_file(inputs[2], t.floor_musl, 0755);
-  copy_file(inputs[3], t.stub, 0755);
-  copy_file(inputs[4], t.target, 0755);
-  copy_file(inputs[5], t.wrapper, 0755);
+  copy_file(inputs[1], t.rich, 0755);
+  copy_file(inputs[2], t.floor, 0755);
+  copy_file(inputs[3], t.floor_musl, 0755);
+  copy_file(inputs[4], t.stub, 0755);
+  copy_file(inputs[5], t.target, 0755);
+  copy_file(inputs[6], t.wrapper, 0755);
   // The stub's one path is fixed when it is built: it must be this tree's
   // target, or the stub would launch some other file, or fail.
   int fd = open(t.stub.c_str(), O_RDONLY | O_CLOEXEC);
@@ -358,7 +360,7 @@ Tree lay_out_tree(const std::string& root, char** inputs) {
   if (stub_bytes.find(t.target + '\0') == std::string::npos)
     fail("the libc-free stub %s does not launch %s; build it with "
          "-DVOSTC_STUB_TARGET='\"%s\"'",
-         inputs[3], t.target.c_str(), t.target.c_str());
+         inputs[4], t.target.c_str(), t.target.c_str());
   return t;
 }
 
@@ -368,14 +370,15 @@ Tree lay_out_tree(const std::string& root, char** inputs) {
 // was checked when the tree was laid out (it passes the environment on as
 // it is, which is its point).
 struct Candidates {
-  Command target, vostc, floor, floor_musl, stub, wrapper, env, vostc_env,
-      floor_env, floor_musl_env;
+  Command target, vostc, rich, floor, floor_musl, stub, wrapper, env,
+      vostc_env, floor_env, floor_musl_env;
 };
 
 Candidates candidates(const Tree& t, const Env& env) {
   Candidates c;
   c.target = {"target run directly", {t.target, "bench"}, &env};
   c.vostc = {"vostc", {t.vostc, "bench"}, &env};
+  c.rich = {"vostc, every operation", {t.rich, "bench"}, &env};
   c.floor = {"C floor, glibc", {t.floor, "bench"}, &env};
   c.floor_musl = {"C floor, musl", {t.floor_musl, "bench"}, &env};
   c.stub = {"libc-free stub", {t.stub, "bench"}, &env};
@@ -388,6 +391,9 @@ Candidates candidates(const Tree& t, const Env& env) {
   std::string where = capture_ok(vostc_where).out;
   if (where != t.target + "\n")
     fail("vostc ----where printed %s, not %s", where.c_str(), t.target.c_str());
+  Command rich_where{"rich ----where", {t.rich, "----where"}, &env};
+  if (capture_ok(rich_where).out != where)
+    fail("the launcher with every operation launches another program");
   std::string listed = capture_ok(c.vostc_env).out;
   for (Command* floor : {&c.floor, &c.floor_musl}) {
     Command floor_where{floor->label, {floor->args[0], "----where"}, &env};
@@ -453,17 +459,17 @@ Env big_env(int extra) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 8 || argc > 10)
-    fail("usage: launch_bench VOSTC FLOOR MUSL_FLOOR STUB TARGET WRAPPER "
+  if (argc < 9 || argc > 11)
+    fail("usage: launch_bench VOSTC RICH FLOOR MUSL_FLOOR STUB TARGET WRAPPER "
          "WORKDIR [ROUNDS [BIG_ROUNDS]]");
   // Absolute, since the launcher prints absolute paths to compare against.
-  make_dirs(argv[7]);
-  char* absolute = realpath(argv[7], nullptr);
-  if (absolute == nullptr) fail("no directory %s", argv[7]);
+  make_dirs(argv[8]);
+  char* absolute = realpath(argv[8], nullptr);
+  if (absolute == nullptr) fail("no directory %s", argv[8]);
   const std::string work = absolute;
   std::free(absolute);
-  const int rounds = argc > 8 ? std::atoi(argv[8]) : 2000;
-  const int big_rounds = argc > 9 ? std::atoi(argv[9]) : 100;
+  const int rounds = argc > 9 ? std::atoi(argv[9]) : 2000;
+  const int big_rounds = argc > 10 ? std::atoi(argv[10]) : 100;
   const int big = 40000;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -481,6 +487,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> sizes = {
       size_text(stripped_size(tree.target, work, "target")),
       size_text(vostc_bytes),
+      size_text(stripped_size(tree.rich, work, "rich")),
       size_text(stripped_size(tree.floor, work, "floor")),
       size_text(stripped_size(tree.floor_musl, work, "floor-musl")),
       size_text(stripped_size(tree.stub, work, "stub")),
@@ -489,17 +496,18 @@ int main(int argc, char** argv) {
 
   const Env small = small_env();
   Candidates s = candidates(tree, small);
-  std::vector<Command*> launches = {&s.target, &s.vostc, &s.floor,
-                                    &s.floor_musl, &s.stub, &s.wrapper, &s.env};
+  std::vector<Command*> launches = {&s.target,     &s.vostc, &s.rich,
+                                    &s.floor,      &s.floor_musl,
+                                    &s.stub,       &s.wrapper, &s.env};
   std::printf("Launch time, %zu inherited variables, %d rounds of one launch "
               "each (medians):\n", small.size(), rounds);
   std::vector<double> m = interleaved_medians(launches, rounds);
-  print_launch_table(launches, m, 3, 4, sizes);
+  print_launch_table(launches, m, 4, 5, sizes);
   std::printf("  (stripped: a copy put through strip(1); env is linked "
               "dynamically, its libraries not counted)\n");
-  const double vostc_added = m[1] - m[0], floor_added = m[2] - m[0],
-               musl_added = m[3] - m[0], stub_added = m[4] - m[0],
-               wrapper_added = m[5] - m[0];
+  const double vostc_added = m[1] - m[0], rich_added = m[2] - m[0],
+               floor_added = m[3] - m[0], musl_added = m[4] - m[0],
+               stub_added = m[5] - m[0], wrapper_added = m[6] - m[0];
   const double to_musl = vostc_added / musl_added,
                to_stub = vostc_added / stub_added,
                below_wrapper = wrapper_added / vostc_added;
@@ -509,6 +517,8 @@ int main(int argc, char** argv) {
               to_stub, verdict(to_stub <= 1.50));
   std::printf("  vostc added / glibc floor added: %.2fx\n",
               vostc_added / floor_added);
+  std::printf("  every operation added / the default manifest's added: %.2fx\n",
+              rich_added / vostc_added);
   std::printf("  sh wrapper added / vostc added: %.1fx (target >= 5x: %s)\n",
               below_wrapper, verdict(below_wrapper >= 5));
   const long long region = region_capacity(tree.vostc);
@@ -543,12 +553,16 @@ int main(int argc, char** argv) {
   Command floor_where{"C floor, glibc ----where", {tree.floor, "----where"}, &small};
   Command musl_where{"C floor, musl ----where", {tree.floor_musl, "----where"}, &small};
   Command target_alone{"target run directly", {tree.target}, &small};
+  Command rich_where{"vostc, every operation ----where", {tree.rich, "----where"},
+                     &small};
+  const long long ri = instructions(rich_where, work);
   const long long vi = instructions(vostc_where, work),
                   fi = instructions(floor_where, work),
                   mi = instructions(musl_where, work),
                   ti = instructions(target_alone, work);
   std::printf("  %-42s %12lld   (target <= 15,000: %s)\n",
               "vostc ----where, 3 variables", vi, verdict(vi <= 15000));
+  std::printf("  %-42s %12lld\n", "vostc, every operation, ----where", ri);
   std::printf("  %-42s %12lld\n", "C floor, glibc ----where, 3 variables", fi);
   std::printf("  %-42s %12lld\n", "C floor, musl ----where, 3 variables", mi);
   std::printf("  %-42s %12lld   (static glibc startup alone)\n",
