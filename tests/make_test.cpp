@@ -121,6 +121,25 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
   EXPECT_EQ(r.status, 2);
 }
 
+// A FIFO named as the manifest or the launcher is refused at once, not
+// waited on for a writer that never comes (the alarm ends a run that
+// waits, which then fails the test instead of hanging it).
+TEST(Make, RefusesAFifoWithoutWaiting) {
+  TempDir tmp;
+  const std::string fifo = tmp / "fifo", out = tmp / "l";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<std::vector<std::string>> cases = {
+      {"-o", out, "--launcher", VOSTC_BASE, fifo},
+      {"-o", out, "--launcher", fifo, "--target", "/t"},
+  };
+  for (const auto& args : cases) {
+    RunResult r = make(args, "", [] { alarm(5); });
+    EXPECT_EQ(r.err, "vostc-make: " + fifo + ": cannot read: not a regular file\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
 // The file's rows, then the options in their order; one target, the last
 // given, stands first.
 TEST(Make, AppliesOptionsAfterTheFileAndKeepsTheLastTarget) {

@@ -57,7 +57,9 @@ bool write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 std::string read_whole_file(const std::string& path) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocking, so that a FIFO without a writer is refused below rather
+  // than waited on; reads of a regular file do not block either way.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) fail(path, "cannot read", errno);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) fail(path, "cannot read", errno);
