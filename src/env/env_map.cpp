@@ -308,6 +308,10 @@ void EnvMap::seed(const char* const* environ, size_t count) {
   uint32_t* const slots = slots_.data();
   const size_t mask = slots_.size() - 1;
   const unsigned shift = shift_;
+  // The map was made with room for every entry: they are written straight
+  // into the array, which learns its size at the end.
+  const char** const entries = list_.entries.data();
+  size_t bound = list_.entries.size();
   for (size_t i = 0; i < count; ++i) {
     // One pass over the name, and past it only as far as it takes to tell
     // a long entry: most values are never measured.
@@ -324,15 +328,15 @@ void EnvMap::seed(const char* const* environ, size_t count) {
     size_t binding;
     if (slots[slot] != 0) {
       binding = binding_of(slots[slot]);
-      list_.entries[binding] = entry;
     } else {
-      binding = list_.entries.size();
-      list_.entries.push_back(entry);
+      binding = bound++;
       slots[slot] = (tag << shift) | static_cast<uint32_t>(binding + 1);
     }
+    entries[binding] = entry;
     if (shape.is_long)
       list_.long_entries.push_back(static_cast<uint32_t>(binding));
   }
+  list_.entries.set_size(bound);
 }
 
 EnvMap seedEnvMap(const char* const* environ, bool secure) {
