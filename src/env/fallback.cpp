@@ -41,44 +41,19 @@ bool FallbackRewriter::rewrite(Bytes s, Text& out) const {
   return true;
 }
 
-namespace {
-
-// The root for a path in the plain form the system writes (/a/b/.../name:
-// no empty, "." or ".." component, no backslash, no trailing slash): what
-// normalize makes of dirname/../3 there, found in one pass without building
-// and splitting that text. /opt/pkg/bin/vostc => /opt/pkg/3, /x/vostc and
-// /vostc => /3. Empty for a path in any other form.
-Bytes plain_install_root(Bytes p) {
-  if (p.size() < 2 || p[0] != '/' || p.back() == '/') return {};
-  size_t last = 0;         // the '/' before the last component
-  size_t before_last = 0;  // the '/' before the one before it
-  size_t piece = 1;
-  for (size_t i = 1; i <= p.size(); ++i) {
-    if (i < p.size() && p[i] != '/') {
-      if (p[i] == '\\') return {};
-      continue;
-    }
-    const size_t length = i - piece;
-    if (length == 0 || (length <= 2 && p[piece] == '.' &&
-                        (length == 1 || p[piece + 1] == '.')))
-      return {};
-    before_last = last;
-    last = piece - 1;
-    piece = i + 1;
-  }
-  Text root(before_last + 2);
-  root.append(p.data(), before_last);
-  root += "/3";
-  return root.finish();
-}
-
-}  // namespace
-
 FallbackRewriter expandFallback(Bytes prefix, Bytes cur_executable,
                                 HostKind h) {
-  if (h == HostKind::Posix) {
-    const Bytes root = plain_install_root(cur_executable);
-    if (!root.empty()) return FallbackRewriter(prefix.size(), root);
+  // For a path in the form the kernel writes (normalize would turn a
+  // backslash into a slash), normalizing dirname/../3 only drops the last
+  // two components: /opt/pkg/bin/vostc => /opt/pkg/3, /x/vostc => /3.
+  if (h == HostKind::Posix && is_plain_absolute(cur_executable) &&
+      !cur_executable.contains('\\')) {
+    const Bytes dir = cur_executable.substr(0, cur_executable.rfind('/'));
+    const size_t up = dir.rfind('/');
+    Text root(dir.size() + 2);
+    root += dir.substr(0, up == Bytes::npos ? 0 : up);
+    root += "/3";
+    return FallbackRewriter(prefix.size(), root.finish());
   }
   Text root(cur_executable.size() + 6);
   const Bytes dir = dirname_within(cur_executable, h);

@@ -150,4 +150,19 @@ namespace vostc {
 
 HostKind native_host() { return host_kind_of(VOSTC_OS_TYPE); }
 
+bool is_plain_absolute(Bytes p) {
+  if (p.size() < 2 || p[0] != '/' || p.back() == '/') return false;
+  // One pass: every component between two slashes must be a name.
+  size_t piece = 1;
+  for (size_t i = 1; i <= p.size(); ++i) {
+    if (i < p.size() && p[i] != '/') continue;
+    const size_t length = i - piece;
+    if (length == 0 || (length <= 2 && p[piece] == '.' &&
+                        (length == 1 || p[piece + 1] == '.')))
+      return false;
+    piece = i + 1;
+  }
+  return true;
+}
+
 }  // namespace vostc

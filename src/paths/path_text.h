@@ -55,6 +55,11 @@ Bytes dirname(Bytes p, HostKind h);
 // Windows: D:\a\b\ => b, D: => ., D:\ => \.
 Bytes basename(Bytes p, HostKind h);
 
+// A path in the plain form the kernel writes of a file it opened: absolute,
+// with no empty, "." or ".." component and no trailing slash. /a/b => true;
+// /a//b, /a/./b, /a/.., /a/ and / => false.
+bool is_plain_absolute(Bytes p);
+
 // dirname and basename as views into `p` (or of a literal "."), for code
 // that walks up a path without copying it. dirname_within gives the empty
 // view where the result is no part of `p`: Windows D:x => D:.

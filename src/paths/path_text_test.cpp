@@ -510,5 +510,21 @@ TEST(PathTextProperties, ConcatAppendsNameUnchanged) {
   }
 }
 
+TEST(PathText, IsPlainAbsolute) {
+  struct Case {
+    const char* p;
+    bool plain;
+  } cases[] = {
+      {"/a", true},     {"/a/b", true},    {"/a/.b/..c/...", true},
+      {"/", false},     {"//", false},     {"", false},
+      {"a/b", false},   {"/a/", false},    {"/a//b", false},
+      {"/a/./b", false}, {"/a/..", false}, {"/./a", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.p);
+    EXPECT_EQ(is_plain_absolute(c.p), c.plain);
+  }
+}
+
 }  // namespace
 }  // namespace vostc

@@ -176,25 +176,6 @@ Bytes resolve_path(Bytes p, Bytes cwd, HostKind h) {
   return Resolver(cwd, h).resolve(p);
 }
 
-namespace {
-
-bool is_plain_absolute(Bytes p) {
-  if (p.size() < 2 || p[0] != '/' || p.back() == '/') return false;
-  // One pass: every component between two slashes must be a name.
-  size_t piece = 1;
-  for (size_t i = 1; i <= p.size(); ++i) {
-    if (i < p.size() && p[i] != '/') continue;
-    const size_t length = i - piece;
-    if (length == 0 || (length <= 2 && p[piece] == '.' &&
-                        (length == 1 || p[piece + 1] == '.')))
-      return false;
-    piece = i + 1;
-  }
-  return true;
-}
-
-}  // namespace
-
 Bytes resolve_resolved_path(Bytes p, Bytes cwd, HostKind h) {
   const bool deleted_since = p.ends_with(" (deleted)");
   if (h == HostKind::Posix && is_plain_absolute(p) && !deleted_since) return p;
