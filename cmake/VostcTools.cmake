@@ -15,12 +15,18 @@ add_library(vostc_make_core STATIC
 )
 target_link_libraries(vostc_make_core PUBLIC vostc_region)
 
+# vostc_add_tool(NAME MAIN CORE): an installer's tool, built beside vostc
+# and, in static builds, linked statically like it.
+function(vostc_add_tool name main core)
+  add_executable(${name} ${main})
+  target_link_libraries(${name} PRIVATE ${core})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  if(VOSTC_STATIC)
+    target_link_options(${name} PRIVATE -static -Wl,--gc-sections)
+  endif()
+endfunction()
+
 # Writes a manifest into a copy of a prebuilt launcher; installed beside
 # vostc, which it copies unless told otherwise.
-add_executable(vostc-make src/make/main.cpp)
-target_link_libraries(vostc-make PRIVATE vostc_make_core)
-set_target_properties(vostc-make PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-if(VOSTC_STATIC)
-  target_link_options(vostc-make PRIVATE -static -Wl,--gc-sections)
-endif()
+vostc_add_tool(vostc-make src/make/main.cpp vostc_make_core)

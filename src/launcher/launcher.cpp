@@ -90,16 +90,6 @@ Launch apply_operations(const LaunchManifest& manifest, Startup& startup) {
   return launch;
 }
 
-EnvEntries target_environment(const LaunchManifest& manifest,
-                              Startup& startup,
-                              const FallbackRewriter& rewriter,
-                              Launch& launch) {
-  launch = apply_operations(manifest, startup);
-  EnvEntries env = startup.envMap.take_entries();
-  rewrite_entries(rewriter, env);
-  return env;
-}
-
 Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
                        Array<Bytes> args) {
   // One rewriter serves the environment and every stored path: what it is
@@ -109,8 +99,9 @@ Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
   if (startup.secure && holds_placeholder(manifest, rewriter))
     fail(Failure::sys_error(kUnrelocatedPrivilegedRun));
   Plan plan;
-  Launch launch;
-  plan.envList = target_environment(manifest, startup, rewriter, launch);
+  const Launch launch = apply_operations(manifest, startup);
+  plan.envList = startup.envMap.take_entries();
+  rewrite_entries(rewriter, plan.envList);
   plan.mode = select_mode(args, manifest);
   if (plan.mode != Mode::Where) plan.envList.settle();
   if (plan.mode == Mode::Env) return plan;

@@ -64,13 +64,6 @@ struct Launch {
 // map, the others to what they make.
 Launch apply_operations(const LaunchManifest& manifest, Startup& startup);
 
-// The environment half of the main sequence: the operations applied, the
-// map rendered, and every entry rewritten with `rewriter`.
-EnvEntries target_environment(const LaunchManifest& manifest,
-                              Startup& startup,
-                              const FallbackRewriter& rewriter,
-                              Launch& launch);
-
 // The outcome of the main sequence: lines to print, or what to execute.
 // Every string view points at NUL-terminated storage.
 struct Plan {
