@@ -29,9 +29,13 @@ if(VOSTC_STATIC AND VOSTC_MUSL AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 if(VOSTC_LAUNCHER_LIBC STREQUAL "musl")
+  # A launcher runs within the stack a small C program needs (a 12 KiB
+  # limit leaves it about 3.5 KiB): no function may keep a large buffer
+  # there.
   target_compile_options(vostc_launcher_flags INTERFACE
     -specs=${VOSTC_MUSL_SPECS} $<$<COMPILE_LANGUAGE:CXX>:-nostdinc++>
-    -fno-asynchronous-unwind-tables -fno-unwind-tables)
+    -fno-asynchronous-unwind-tables -fno-unwind-tables
+    -Werror=frame-larger-than=1024)
   target_link_options(vostc_launcher_flags INTERFACE
     -specs=${VOSTC_MUSL_SPECS} -static -Wl,--gc-sections)
   message(STATUS "vostc launcher: static, linked with musl (${VOSTC_MUSL_SPECS})")

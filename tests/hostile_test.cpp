@@ -13,9 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -421,6 +424,62 @@ std::string setuid_capable_parent() {
   return "";
 }
 
+// A directory for set-user-ID copies that `nobody` can reach, removed with
+// everything in it; `ready` is false (with `why`) where this machine cannot
+// make one.
+struct PrivilegedDir {
+  std::string dir, why;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  bool ready = false;
+
+  PrivilegedDir() {
+    if (geteuid() != 0) {
+      why = "needs root to make a set-user-ID copy";
+      return;
+    }
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) {
+      why = "no user nobody";
+      return;
+    }
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+    const std::string parent = setuid_capable_parent();
+    if (parent.empty()) {
+      why = "no directory allows set-user-ID files";
+      return;
+    }
+    std::string tmpl = parent + "/vostc-setuid-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr) {
+      why = "mkdtemp failed";
+      return;
+    }
+    dir = tmpl;
+    ready = true;
+  }
+  ~PrivilegedDir() {
+    if (ready) fs::remove_all(dir);
+  }
+  // Every directory in the tree open to `nobody`.
+  void open_to_all() const {
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+      if (entry.is_directory()) fs::permissions(entry.path(), fs::perms(0755));
+    fs::permissions(dir, fs::perms(0755));
+  }
+  static void make_set_user_id(const std::string& file) {
+    ASSERT_EQ(chown(file.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(file.c_str(), 04755), 0);
+  }
+  // For RunSpec::in_child: the rest of the run is `nobody`'s.
+  std::function<void()> as_nobody() const {
+    return [uid = uid, gid = gid] {
+      if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+        _exit(125);
+    };
+  }
+};
+
 // A set-user-ID root launcher run by `nobody`. Its caller's environment is
 // taken as empty, and nothing its caller controls chooses what runs: not
 // argument 0 (without the kernel's record of its path it stops), not the
@@ -429,25 +488,12 @@ std::string setuid_capable_parent() {
 // the working directory (no search path it makes holds an empty element,
 // which would name the directory of whoever runs it).
 TEST(Hostile, SetUserIdLauncherRunByAnUnprivilegedUser) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a set-user-ID copy";
-  const passwd* nobody = getpwnam("nobody");
-  if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
-  std::string parent = setuid_capable_parent();
-  if (parent.empty()) GTEST_SKIP() << "no directory allows set-user-ID files";
-
-  char tmpl[4096];
-  std::snprintf(tmpl, sizeof tmpl, "%s/vostc-setuid-XXXXXX", parent.c_str());
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() { fs::remove_all(dir); }
-  } cleanup{dir};
+  PrivilegedDir privileged;
+  if (!privileged.ready) GTEST_SKIP() << privileged.why;
+  const std::string& dir = privileged.dir;
   const std::string launcher = install_tree(dir + "/R");
   install_tree(dir + "/other");
-  for (const auto& entry : fs::recursive_directory_iterator(dir))
-    if (entry.is_directory()) fs::permissions(entry.path(), fs::perms(0755));
-  fs::permissions(dir, fs::perms(0755));
+  privileged.open_to_all();
 
   const std::string unrelocated = dir + "/R/bin/vostc-suid";
   copy_executable(launcher, unrelocated);
@@ -463,17 +509,9 @@ TEST(Hostile, SetUserIdLauncherRunByAnUnprivilegedUser) {
   ASSERT_TRUE(where_relocated.out.ends_with(tail)) << where_relocated.out;
   const std::string store = where_relocated.out.substr(
       0, where_relocated.out.size() - tail.size());
-  for (const std::string& file : {unrelocated, relocated}) {
-    ASSERT_EQ(chown(file.c_str(), 0, 0), 0);
-    ASSERT_EQ(chmod(file.c_str(), 04755), 0);
-  }
-
-  const uid_t uid = nobody->pw_uid;
-  const gid_t gid = nobody->pw_gid;
-  auto as_nobody = [uid, gid] {
-    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
-      _exit(125);
-  };
+  for (const std::string& file : {unrelocated, relocated})
+    PrivilegedDir::make_set_user_id(file);
+  const std::function<void()> as_nobody = privileged.as_nobody();
   const std::vector<std::string> env = {
       "PATH=/usr/bin:/bin", "FOO=bar", "LD_PRELOAD=/nonexistent.so",
       "CAML_LD_LIBRARY_PATH=/tmp/evil"};
@@ -552,6 +590,167 @@ TEST(Hostile, LinksWithoutProcAreFollowedAsTheSystemFollowsThem) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.status, 0);
+  }
+}
+
+// A launcher that vostc-make made from `manifest` (rows, one a line).
+std::string make_launcher(const std::string& dir, const std::string& name,
+                          const std::string& manifest) {
+  const std::string manifest_file = dir + "/" + name + ".manifest";
+  write_file(manifest_file, manifest);
+  const std::string launcher = dir + "/R/bin/" + name;
+  fs::create_directories(dir + "/R/bin");
+  RunResult made = run({VOSTC_MAKE,
+                        {"vostc-make", "--launcher", VOSTC_BASE, "-o", launcher,
+                         manifest_file},
+                        {}, "", {}});
+  EXPECT_EQ(made.status, 0) << made.err;
+  return launcher;
+}
+
+// Set-user-ID and run by `nobody`, a relocated launcher takes only what its
+// packager and its installer wrote: values that are no search paths stay
+// as written, an empty element goes only where the caller's absent value
+// left it, a prefix adds no relative element, and a run of '_' that
+// expansion makes is not taken for a placeholder. Run by its owner
+// without privileges, the same file keeps every value as the rows make it.
+TEST(Hostile, APrivilegedLauncherTakesOnlyWhatItsMakersWrote) {
+  PrivilegedDir privileged;
+  if (!privileged.ready) GTEST_SKIP() << privileged.why;
+  const std::string& dir = privileged.dir;
+  const std::string half_run(43, '_');
+  const std::string launcher = make_launcher(dir, "values",
+      "target @STORE@/bin/probe\n"
+      "set ADDR ::1\n"
+      "set TZ :/etc/localtime\n"
+      "set URL http://[::1]:8080/\n"
+      "set PATH @STORE@/bin:$PATH\n"
+      "set A " + half_run + "\n"
+      "set B $A$A\n"
+      "prefix LIBS : lib/rel:@STORE@/lib:$NONE\n");
+  const std::string store = dir + "/S";
+  copy_executable(VOSTC_PROBE, store + "/bin/probe");
+  RunResult relocation =
+      run({VOSTC_RELOCATE, {"vostc-relocate", launcher, store}, {}, "", {}});
+  ASSERT_EQ(relocation.status, 0) << relocation.err;
+  const std::string privileged_copy = launcher + "-suid";
+  copy_executable(launcher, privileged_copy);
+  PrivilegedDir::make_set_user_id(privileged_copy);
+  privileged.open_to_all();
+
+  const std::vector<std::string> env = {"PATH=/usr/bin", "NONE=lib/evil"};
+  const std::multiset<std::string> written = {
+      "ADDR=::1", "TZ=:/etc/localtime", "URL=http://[::1]:8080/",
+      "A=" + half_run, "B=" + half_run + half_run};
+  std::multiset<std::string> secure = written;
+  secure.insert({"PATH=" + store + "/bin", "LIBS=" + store + "/lib"});
+  RunResult shown = run({privileged_copy, {privileged_copy, "----env"}, env,
+                         dir, privileged.as_nobody()});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(env_lines(shown.out), secure);
+  RunResult ran = run({privileged_copy, {privileged_copy, "x"}, env, dir,
+                       privileged.as_nobody()});
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(env_lines(ran.out, "env:"), secure);
+
+  std::multiset<std::string> plain = written;
+  plain.insert({"PATH=" + store + "/bin:/usr/bin",
+                "LIBS=lib/rel:" + store + "/lib:lib/evil", "NONE=lib/evil"});
+  // The run of 86 '_' that B holds is a placeholder to an unprivileged run.
+  plain.erase("B=" + half_run + half_run);
+  plain.insert("B=" + dir + "/R/3");
+  RunResult unprivileged =
+      run({launcher, {launcher, "----env"}, env, dir, {}});
+  ASSERT_EQ(unprivileged.status, 0) << unprivileged.err;
+  EXPECT_EQ(env_lines(unprivileged.out), plain);
+}
+
+// An installer that overwrites the slots in place with a store that is not
+// absolute makes a relative target, which would run whatever the caller's
+// working directory holds under that name: a privileged run refuses it in
+// every mode.
+TEST(Hostile, APrivilegedLauncherRefusesARelativeTarget) {
+  PrivilegedDir privileged;
+  if (!privileged.ready) GTEST_SKIP() << privileged.why;
+  const std::string& dir = privileged.dir;
+  const std::string launcher = make_launcher(dir, "relative",
+      "target @STORE@/run\nset PATH @STORE@/bin:$PATH\n");
+  const std::string run86(86, '_');
+  const std::string padded = "sbin-tool" + std::string(86 - 9, '/');
+  std::string bytes = read_file(launcher);
+  int slots = 0;
+  for (std::size_t at = bytes.find(run86); at != std::string::npos;
+       at = bytes.find(run86, at + 86), ++slots)
+    bytes.replace(at, 86, padded);
+  ASSERT_EQ(slots, 2);
+  write_file(launcher, bytes, 0755);
+  PrivilegedDir::make_set_user_id(launcher);
+  // What the relative target would name, from the caller's directory.
+  copy_executable(VOSTC_PROBE, dir + "/" + padded + "/run");
+  privileged.open_to_all();
+  for (const char* mode : {"----where", "----env", "x"}) {
+    SCOPED_TRACE(mode);
+    RunResult r = run({launcher, {launcher, mode}, {}, dir,
+                       privileged.as_nobody()});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "Fatal error: exception Sys_error(\"set-user-ID or set-group-ID "
+              "launcher will not run a target that is not an absolute path: " +
+                  padded + "/run\")\n");
+    EXPECT_EQ(r.status, 2);
+  }
+}
+
+// A static C program runs under a 12 KiB stack limit; so does the
+// launcher, in every mode and in its fatal report. The kernel starts the
+// stack at a random offset, so each mode runs many times.
+TEST(Hostile, RunsUnderASmallStackLimit) {
+  if (kSanitized)
+    GTEST_SKIP() << "the sanitizers' runtime needs a larger stack";
+  TempDir tmp;
+  const std::string launcher = install_tree(tmp / "R", false);
+  auto small_stack = [] {
+    const rlimit limit = {12288, 12288};
+    if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(125);
+  };
+  const std::string target = tmp / "R/" + kTargetRel;
+  for (int i = 0; i < 20; ++i) {
+    RunResult where = run({launcher, {launcher, "----where"}, {"A=1"}, "",
+                           small_stack});
+    ASSERT_EQ(where.status, 0) << "run " << i << ": " << where.err;
+    ASSERT_EQ(where.out, target + "\n");
+    RunResult env = run({launcher, {launcher, "----env"}, {"A=1"}, "",
+                         small_stack});
+    ASSERT_EQ(env.status, 0) << "run " << i << ": " << env.err;
+    RunResult failed = run({launcher, {launcher, "x"}, {"A=1"}, "",
+                            small_stack});
+    ASSERT_EQ(failed.status, 2) << "run " << i;
+    ASSERT_EQ(failed.err,
+              "Fatal error: exception Unix.Unix_error(Unix.ENOENT, \"execve\", "
+              "\"" + target + "\")\n");
+  }
+}
+
+// With no record of its path and no argument 0 (the kernel passes an empty
+// one for an empty vector), the launcher has no path to go by: it stops,
+// where it once took its working directory for its own path.
+TEST(Hostile, NoArgumentZeroAndNoProcIsNoPath) {
+  if (kSanitized)
+    GTEST_SKIP() << "the sanitizers' runtime needs /proc, which this test hides";
+  if (!can_hide_proc()) GTEST_SKIP() << "cannot make a mount namespace";
+  TempDir tmp;
+  const std::string launcher = install_tree(tmp / "R");
+  fs::create_directories(tmp / "cwd");
+  for (const std::vector<std::string>& argv :
+       {std::vector<std::string>{}, std::vector<std::string>{""},
+        std::vector<std::string>{"", "----where"}}) {
+    SCOPED_TRACE(argv.size());
+    RunResult r = run({launcher, argv, {}, tmp / "cwd", hide_proc});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "Fatal error: exception Unix.Unix_error(Unix.ENOENT, \"readlink\", "
+              "\"/proc/self/exe\")\n");
+    EXPECT_EQ(r.status, 2);
   }
 }
 

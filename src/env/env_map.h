@@ -142,16 +142,17 @@ EnvMap seedEnvMap(const char* const* environ, bool secure);
 
 // Applies each setting in order: its template with every $NAME replaced by
 // the value `map` binds at that moment (nothing when unbound) is stored
-// under its name. The new entries are kept in the run's arena. In a
-// privileged run (`secure`) the stored values lose their empty
-// ':'-separated elements: a search path reads one as the current
-// directory, which belongs to whoever runs the launcher.
+// under its name. The new entries are kept in the run's arena. A
+// privileged run (`secure`) cleans what the caller's absent values leave,
+// as apply_env_operation says.
 void apply_settings(EnvMap& map, Slice<EnvSetting> settings,
                     bool secure = false);
 
-// The bytes of `value` from `from` on without empty ':'-separated
-// elements, in place: a::b: => a:b, :a => a, : => (empty).
-void drop_empty_elements(Text& value, size_t from = 0);
+// The bytes of `value` from `from` on without the empty ':'-separated
+// elements that begin at one of `holes` (offsets into `value`, where a
+// $NAME expanded to nothing), in place. With a hole at each end:
+// ":a::b:" => "a::b"; with none it is unchanged.
+void drop_empty_elements_at(Text& value, size_t from, Slice<uint32_t> holes);
 
 // apply_settings, then the rendered NAME=VALUE list.
 Array<Bytes> expandEnv(EnvMap& map, Slice<EnvSetting> settings);
@@ -164,11 +165,19 @@ Array<Bytes> expandEnv(EnvMap& map, Slice<EnvSetting> settings);
 //   prefix NAME SEP T   NAME = v SEP old, or v where NAME is unbound or
 //                       empty; nothing where v, T expanded, is empty
 //   suffix NAME SEP T   NAME = old SEP v, likewise
+// A search path reads an empty or relative element against the current
+// directory, which in a privileged run (`secure`) belongs to whoever runs
+// the launcher. There, an empty ':'-separated element that a $NAME
+// expanding to nothing leaves is dropped, and a prefix or suffix with the
+// separator ':' adds only the elements of v that are absolute. Whatever
+// the manifest wrote stays as written: "::1" and ":/etc/localtime" too.
 void apply_env_operation(EnvMap& map, const Operation& op, bool secure);
 
 // `text` with every $NAME replaced by the value `map` binds (nothing when
-// unbound), appended to `out`.
-void expand_into(const EnvMap& map, Bytes text, Text& out);
+// unbound), appended to `out`. Where `holes` is given, the offset in `out`
+// of each $NAME that expanded to nothing is appended to it.
+void expand_into(const EnvMap& map, Bytes text, Text& out,
+                 Array<uint32_t>* holes = nullptr);
 
 // True when the process runs with set-user-ID or set-group-ID privileges.
 bool process_is_secure();

@@ -338,30 +338,56 @@ TEST(ExpandEnvTest, ListCountsDistinctNamesPlusNewRowNames) {
     EXPECT_EQ(r.count(name), 1u) << name;
 }
 
-// A privileged run keeps no empty element in what a setting makes; the
-// name and its '=' are never touched, and nothing but ':' goes.
-TEST(ExpandEnvTest, SecureValuesHoldNoEmptyElement) {
+// A privileged run keeps what the manifest wrote ("::1" and
+// ":/etc/localtime" are no search paths with holes), drops an empty ':'
+// element only where a $NAME that expanded to nothing left it, and lets a
+// prefix or suffix of a ':' list add only absolute elements. An
+// unprivileged run keeps everything. OLD is bound to /o, E to the empty
+// string; U is unbound.
+TEST(ExpandEnvTest, SecureRunsDropOnlyWhatAbsentValuesLeave) {
   struct Case {
-    const char *in, *out;
+    Op op;
+    const char *name, *sep, *text, *secure, *plain;
   } cases[] = {
-      {"", ""},         {":", ""},          {"::", ""},
-      {"a", "a"},       {"a:", "a"},        {":a", "a"},
-      {"a::b", "a:b"},  {"::a:::b::", "a:b"}, {"a:b:c", "a:b:c"},
-      {"a: :b", "a: :b"}, {"P=:x", "P=:x"},
+      {Op::Set, "V", "", "::1", "::1", "::1"},
+      {Op::Set, "V", "", ":/etc/localtime", ":/etc/localtime", ":/etc/localtime"},
+      {Op::Set, "V", "", "http://[::1]:8080/", "http://[::1]:8080/",
+       "http://[::1]:8080/"},
+      {Op::Set, "V", "", "/s/bin:$U", "/s/bin", "/s/bin:"},
+      {Op::Set, "V", "", "$U:/s/bin", "/s/bin", ":/s/bin"},
+      {Op::Set, "V", "", "/a:$E:/b", "/a:/b", "/a::/b"},
+      {Op::Set, "V", "", "/a::$U", "/a:", "/a::"},
+      {Op::Set, "V", "", "$U::/a:$U", ":/a", "::/a:"},
+      {Op::Set, "V", "", "x$U:y", "x:y", "x:y"},
+      {Op::Set, "V", "", "$U$E", "", ""},
+      {Op::Set, "V", "", "rel:$OLD", "rel:/o", "rel:/o"},
+      {Op::SetDefault, "V", "", "/x:$U", "/x", "/x:"},
+      {Op::Prefix, "OLD", ":", "lib/bin", "/o", "lib/bin:/o"},
+      {Op::Prefix, "OLD", ":", "/p:rel:$U:/q", "/p:/q:/o", "/p:rel::/q:/o"},
+      {Op::Suffix, "OLD", ":", "/s:", "/o:/s", "/o:/s:"},
+      {Op::Prefix, "V", ":", "./x:~/y", "<unbound>", "./x:~/y"},
+      {Op::Suffix, "V", ":", "$U", "<unbound>", "<unbound>"},
+      // Another separator makes no search path: only the holes go.
+      {Op::Prefix, "OLD", " ", "-I$U:/i", "-I:/i /o", "-I:/i /o"},
+      {Op::Suffix, "OLD", ";", "$U:x", "/o;x", "/o;:x"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    Text value(Bytes(std::string("N=") + c.in));
-    drop_empty_elements(value, 2);
-    EXPECT_EQ(value.view(), std::string("N=") + c.out);
+    for (bool secure : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + " " + c.sep + " " + c.text +
+                   (secure ? " (secure)" : " (plain)"));
+      Environ env = {"OLD=/o", "E="};
+      EnvMap map = seedEnvMap(env.get(), false);
+      const Operation op =
+          c.op == Op::Prefix || c.op == Op::Suffix
+              ? Operation{c.op, {c.name, c.sep, c.text}}
+              : Operation{c.op, {c.name, c.text, {}}};
+      apply_env_operation(map, op, secure);
+      Bytes value;
+      const std::string got =
+          map.lookup(c.name, value) ? str(value) : "<unbound>";
+      EXPECT_EQ(got, secure ? c.secure : c.plain);
+    }
   }
-  Environ env = {"PATH="};
-  EnvMap map = seedEnvMap(env.get(), false);
-  const EnvSetting rows[] = {{":x:", "$PATH:/a::/b:$PATH"}, {"PATH", "$PATH"}};
-  apply_settings(map, rows, true);
-  auto r = as_map(map.render());
-  EXPECT_EQ(r[":x:"], "/a:/b");
-  EXPECT_EQ(r["PATH"], "");
 }
 
 }  // namespace

@@ -40,6 +40,14 @@ bool holds_placeholder(const LaunchManifest& manifest,
   return false;
 }
 
+Bytes relative_privileged_target(Bytes target) {
+  Text message(kRelativePrivilegedTarget.size() + 2 + target.size());
+  message += kRelativePrivilegedTarget;
+  message += ": ";
+  message += target;
+  return message.finish();
+}
+
 void check_exec_strings(const Plan& plan) {
   if (plan.target.contains('\0'))
     fail(Failure::unix_error(ENOENT, "execve", plan.target));
@@ -96,19 +104,29 @@ Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
   // built from does not change during a run.
   const FallbackRewriter rewriter = expandFallback(
       manifest.placeholderPrefix, startup.curExecutable, startup.host);
+  // A privileged run takes nothing from its own location: whoever can link
+  // or move the file chooses that. It uses only the store written into it,
+  // and a run of '_' that expansion makes stays as it is.
+  const bool fallback = !startup.secure;
+  auto place = [&](Bytes s) { return fallback ? rewriter(s) : s; };
   if (startup.secure && holds_placeholder(manifest, rewriter))
     fail(Failure::sys_error(kUnrelocatedPrivilegedRun));
   Plan plan;
   const Launch launch = apply_operations(manifest, startup);
+  // A relative target is looked up in the working directory of whoever
+  // runs a privileged launcher.
+  if (startup.secure && !launch.target.empty() &&
+      !is_abs(launch.target, startup.host))
+    fail(Failure::sys_error(relative_privileged_target(launch.target)));
   plan.envList = startup.envMap.take_entries();
-  rewrite_entries(rewriter, plan.envList);
+  if (fallback) rewrite_entries(rewriter, plan.envList);
   plan.mode = select_mode(args, manifest);
   if (plan.mode != Mode::Where) plan.envList.settle();
   if (plan.mode == Mode::Env) return plan;
   if (launch.target.empty())
     fail(Failure::sys_error("the launch manifest names no target"));
   // Stored strings end in a NUL byte, as rewritten ones do.
-  plan.target = rewriter(launch.target);
+  plan.target = place(launch.target);
   if (plan.mode == Mode::Where) return plan;
   if (args.empty()) fail(Failure::invalid_argument("index out of bounds"));
   Array<Bytes> argv(launch.before.size() + args.size() + launch.after.size());
@@ -117,18 +135,18 @@ Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
       argv.push_back(args[0]);
       break;
     case Op::Argv0Word:
-      argv.push_back(rewriter(launch.argv0_word));
+      argv.push_back(place(launch.argv0_word));
       break;
     default:
       argv.push_back(plan.target);
       break;
   }
-  for (Bytes flag : launch.before) argv.push_back(rewriter(flag));
+  for (Bytes flag : launch.before) argv.push_back(place(flag));
   for (size_t i = 1; i < args.size(); ++i) argv.push_back(args[i]);
-  for (Bytes flag : launch.after) argv.push_back(rewriter(flag));
+  for (Bytes flag : launch.after) argv.push_back(place(flag));
   plan.argv = argv;
   if (launch.has_chdir) {
-    plan.chdir = rewriter(launch.chdir);
+    plan.chdir = place(launch.chdir);
     plan.has_chdir = true;
   }
   check_exec_strings(plan);

@@ -43,6 +43,12 @@ inline constexpr Bytes kUnrelocatedPrivilegedRun =
     "set-user-ID or set-group-ID launcher was never relocated; it will not "
     "take its install store from its own path";
 
+// The Sys_error message, before ": <target>", of a privileged run whose
+// target is not an absolute path.
+inline constexpr Bytes kRelativePrivilegedTarget =
+    "set-user-ID or set-group-ID launcher will not run a target that is not "
+    "an absolute path";
+
 // "----where" or "----env" as the sole argument, byte for byte; anything
 // else is exec mode.
 Mode select_mode(Slice<Bytes> args, const LaunchManifest& manifest);
@@ -79,7 +85,8 @@ struct Plan {
 // the mode. A privileged run of a launcher whose stored paths still hold
 // the placeholder stops first, with kUnrelocatedPrivilegedRun: its store
 // would be found from its own path, which whoever can link or move the
-// file controls. In exec mode it replaces argument 0 (Invalid_argument
+// file controls. A privileged run applies no fallback at all, and stops
+// with kRelativePrivilegedTarget where the target is not absolute. In exec mode it replaces argument 0 (Invalid_argument
 // "index out of bounds" for an empty vector) and refuses strings the system
 // cannot take: a NUL in the target gives Unix_error(ENOENT, "execve",
 // target), one in an argument or environment entry Unix_error(EINVAL,

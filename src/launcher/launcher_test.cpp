@@ -537,6 +537,54 @@ TEST(SmallManifestTest, OverwrittenPlaceholderPassesUnchanged) {
   }
 }
 
+// A privileged run uses only the store written into it: a run of '_' that
+// expansion makes stays as it is, where an unprivileged run puts the root
+// found beside the launcher in its place.
+TEST(SmallManifestTest, APrivilegedRunAppliesNoFallback) {
+  SmallManifest small("/s/t", {{"A", "_"}, {"B", "$A$A$A/lib"}});
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure ? "secure" : "plain");
+    Startup s = make_startup("/r/bin/l");
+    s.secure = secure;
+    Args args = {"l", "x"};
+    const Plan plan = run_main_sequence(small.manifest, s, args.views());
+    EXPECT_EQ(plan.target, "/s/t");
+    EXPECT_EQ(strings(plan.envList),
+              (std::vector<std::string>{
+                  "A=_", secure ? "B=___/lib" : "B=/r/3/lib"}));
+  }
+}
+
+// A relative target names a file in the working directory of whoever runs
+// a privileged launcher: that run stops in every mode, before anything is
+// printed or run. An unprivileged one runs it as written.
+TEST(SmallManifestTest, APrivilegedRunRefusesARelativeTarget) {
+  for (const char* target : {"sbin-tool/run", "./run", "~/run", ""}) {
+    SmallManifest small(target, {});
+    for (const char* mode : {"----where", "----env", "x"}) {
+      SCOPED_TRACE(std::string(target) + " " + mode);
+      Startup s = make_startup("/r/bin/l");
+      s.secure = true;
+      Args args = {"l", mode};
+      if (*target == '\0') {
+        // No target at all: env mode still prints the environment.
+        if (std::string(mode) == "----env")
+          EXPECT_EQ(run_main_sequence(small.manifest, s, args.views()).mode,
+                    Mode::Env);
+        continue;
+      }
+      const Failure f =
+          failure_of([&] { run_main_sequence(small.manifest, s, args.views()); });
+      EXPECT_EQ(f.kind, FailureKind::Sys_error);
+      EXPECT_EQ(str(f.message),
+                std::string(sv(kRelativePrivilegedTarget)) + ": " + target);
+      Startup plain = make_startup("/r/bin/l");
+      EXPECT_EQ(run_main_sequence(small.manifest, plain, args.views()).mode,
+                select_mode(args.views(), small.manifest));
+    }
+  }
+}
+
 TEST(SmallManifestTest, TheManifestIsNotChanged) {
   const LaunchManifest& m = testing::default_manifest();
   std::vector<std::string> fields;

@@ -10,18 +10,28 @@ namespace vostc {
 // The kernel writes the path of the file it opened, from its own dentries.
 const bool kPlatformExePathIsResolved = true;
 
+namespace {
+
+// Static rather than on the stack, which a launcher keeps small.
+char exe_buffer[4096];
+
+}  // namespace
+
 bool platform_exe_path(Bytes& path, int& error) {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+  char* const buf = exe_buffer;
+  constexpr size_t kSize = sizeof exe_buffer;
+  ssize_t n = readlink("/proc/self/exe", buf, kSize);
   if (n < 0) {
     error = errno;
     return false;
   }
-  if (static_cast<size_t>(n) == sizeof buf) {
+  if (static_cast<size_t>(n) == kSize) {
     error = ENAMETOOLONG;
     return false;
   }
-  path = arena().copy(Bytes(buf, static_cast<size_t>(n)));
+  // Read once: the buffer is the run's copy, NUL-terminated.
+  buf[n] = '\0';
+  path = Bytes(buf, static_cast<size_t>(n));
   return true;
 }
 

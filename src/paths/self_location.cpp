@@ -12,23 +12,34 @@
 
 namespace vostc {
 
+// The launcher runs within the stack that a small C program needs (a few
+// KiB under a 12 KiB limit), so buffers the system fills live in static
+// storage: untouched, its pages cost nothing.
+namespace {
+
+char cwd_buffer[4096];
+char lstat_path[1024];
+
+}  // namespace
+
 Bytes read_start_cwd() {
-  char buf[4096];
-  if (getcwd(buf, sizeof buf) == nullptr) {
+  char* const buf = cwd_buffer;
+  if (getcwd(buf, sizeof cwd_buffer) == nullptr) {
     // A path longer than the buffer is ERANGE, as the C library's own walk
     // up the tree reports it; the kernel's call, which some C libraries
     // pass on as it is, says ENAMETOOLONG.
     fail(Failure::sys_error_of_errno(errno == ENAMETOOLONG ? ERANGE : errno));
   }
-  return arena().copy(buf);
+  // Read once, so the buffer is the run's copy.
+  return Bytes(buf, strlen(buf));
 }
 
 bool is_symlink(Bytes p) {
-  // The system wants a NUL-terminated path: a copy on the stack where it
-  // fits, else in the arena.
-  char buf[1024];
+  // The system wants a NUL-terminated path: a copy in a static buffer
+  // where it fits, else in the arena.
+  char* const buf = lstat_path;
   const char* path = buf;
-  if (p.size() < sizeof buf) {
+  if (p.size() < sizeof lstat_path) {
     memcpy(buf, p.data(), p.size());
     buf[p.size()] = '\0';
   } else {
@@ -211,7 +222,11 @@ Bytes discover_exe_path(Bytes arg0, bool secure, bool& recorded) {
   int error = 0;
   recorded = platform_exe_path(path, error);
   if (recorded) return path;
-  if (secure) fail(Failure::unix_error(error, "readlink", "/proc/self/exe"));
+  // Without a record, only a non-empty argument 0 names the file; the
+  // working directory alone is no path to a launcher, and a store found
+  // beside it would be whoever runs it's choice.
+  if (secure || arg0.empty())
+    fail(Failure::unix_error(error, "readlink", "/proc/self/exe"));
   // PATH is looked up only here, where the platform keeps no record: a
   // large environment is otherwise scanned once, by the seeding. Nothing
   // has changed the environment yet, so this is the PATH the process

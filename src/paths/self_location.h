@@ -10,9 +10,9 @@
 
 namespace vostc {
 
-// The working directory, read once into 4096 bytes. Fails with Sys_error
-// and the strerror text when it cannot be read (removed, unreadable, too
-// long).
+// The working directory, read into a static buffer of 4096 bytes (the
+// view is good until the next call). Fails with Sys_error and the strerror
+// text when it cannot be read (removed, unreadable, too long).
 Bytes read_start_cwd();
 
 // True when `p` names a symbolic link; any lstat failure counts as false.
@@ -61,7 +61,9 @@ Bytes search_path_for(Bytes arg0, const char* path_var);
 // exePath: the platform's record, or argument 0 searched along PATH. A
 // process with set-user-ID or set-group-ID privileges must not let its
 // caller's argument 0 choose the program it runs, so there the record is
-// the only source and its absence is fatal. `recorded` tells whether the
+// the only source. Without a record, an empty argument 0 names nothing
+// either. In both cases the run fails with Unix_error(<why there is no
+// record>, "readlink", "/proc/self/exe"). `recorded` tells whether the
 // path is the platform's record.
 Bytes discover_exe_path(Bytes arg0, bool secure, bool& recorded);
 

@@ -133,7 +133,7 @@ TEST(SearchPath, TriesEachEntryInOrderForARegularFile) {
     EXPECT_EQ(search_path_for(c.arg0, c.path_set ? c.path_text.c_str() : nullptr),
               c.expected);
   }
-  ASSERT_EQ(chdir(old_cwd.data()), 0);  // NUL-terminated in the arena
+  ASSERT_EQ(chdir(old_cwd.data()), 0);  // NUL-terminated
 }
 
 TEST(PlatformExePath, NamesThisTestProgram) {
