@@ -8,7 +8,7 @@
 
 #include "fuzz_input.h"
 #include "support/unescape.h"
-#include "launcher/failure.h"
+#include "launcher/failure_text.h"
 #include "base/arena.h"
 #include "support/bytes_print.h"
 

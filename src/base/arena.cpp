@@ -3,7 +3,7 @@
 #include <stdint.h>
 #include <sys/mman.h>
 
-#include "launcher/failure.h"
+#include "base/failure.h"
 
 namespace vostc {
 

@@ -14,6 +14,12 @@
 
 namespace vostc {
 
+// A $NAME setting as the settings rows of a manifest give it.
+struct EnvSetting {
+  Bytes name;
+  Bytes value;  // may hold $NAME references
+};
+
 // envList in the form execve takes it: NAME=VALUE strings in binding
 // order, each with a NUL byte right after it.
 struct EnvEntries {

@@ -1,7 +1,5 @@
 #include "env/fallback.h"
 
-#include "launcher/launch_manifest.h"
-
 namespace vostc {
 
 Bytes FallbackRewriter::operator()(Bytes s) const {

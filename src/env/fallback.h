@@ -11,6 +11,11 @@
 
 namespace vostc {
 
+// The install root is the directory named storeDirName beside the one
+// that holds the launcher: dirname, then parentDirWord, then storeDirName.
+inline constexpr Bytes parentDirWord = "..";
+inline constexpr Bytes storeDirName = "3";
+
 class FallbackRewriter {
  public:
   FallbackRewriter(size_t run_length, Bytes install_root)

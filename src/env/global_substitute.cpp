@@ -3,7 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "launcher/failure.h"
+#include "base/failure.h"
 
 namespace vostc {
 

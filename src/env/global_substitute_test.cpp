@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "launcher/failure.h"
+#include "base/failure.h"
 #include "support/bytes_print.h"
 #include "support/failure_catch.h"
 

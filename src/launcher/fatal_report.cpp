@@ -1,4 +1,5 @@
 #include "launcher/fatal_report.h"
+#include "launcher/failure_text.h"
 
 #include <stdlib.h>
 #include <unistd.h>

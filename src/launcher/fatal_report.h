@@ -1,7 +1,7 @@
 // The end of every failing run: one line on standard error, exit status 2.
 #pragma once
 
-#include "launcher/failure.h"
+#include "base/failure.h"
 
 namespace vostc {
 

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "base/array.h"
-#include "launcher/failure.h"
+#include "base/failure.h"
 
 #ifndef VOSTC_REGION_CAPACITY
 #define VOSTC_REGION_CAPACITY 16384

@@ -24,12 +24,6 @@ struct Operation {
   Bytes field[3];
 };
 
-// A $NAME setting as the settings rows of a manifest give it.
-struct EnvSetting {
-  Bytes name;
-  Bytes value;  // may hold $NAME references
-};
-
 struct LaunchManifest {
   Bytes placeholderPrefix;  // only its length is ever used: placeholder()
   Slice<Operation> ops;     // applied in this order
@@ -38,8 +32,6 @@ struct LaunchManifest {
 };
 
 inline constexpr Bytes nameValueSeparator = "=";
-inline constexpr Bytes parentDirWord = "..";
-inline constexpr Bytes storeDirName = "3";
 
 // The placeholder: kPlaceholderLength '_' bytes. It is made at run time,
 // so that the executable holds no such run outside its region for an

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "env/fallback.h"
-#include "launcher/failure.h"
+#include "base/failure.h"
 #include "launcher/fatal_report.h"
 #include "launcher/output.h"
 #include "paths/self_location.h"
@@ -180,6 +180,7 @@ void exec_plan(Plan& plan) {
 }
 
 void run(int argc, char** argv, char** environ) {
+  failure_handler = handle_uncaught_exception;
   ProcessInput input;
   input.args.reserve(static_cast<size_t>(argc));
   for (int i = 0; i < argc; ++i) input.args.push_back(argv[i]);

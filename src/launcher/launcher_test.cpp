@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "launcher/failure.h"
+#include "launcher/failure_text.h"
 #include "launcher/launch_manifest.h"
 #include "support/bytes_print.h"
 #include "support/failure_catch.h"
@@ -77,8 +77,9 @@ Failure failure_of(const std::function<void()>& f) {
 }
 
 std::string_view error_name(const Failure& f) {
-  if (f.code.index < 0) return "<unlisted>";
-  return sv(error_table[static_cast<std::size_t>(f.code.index)].name);
+  const ErrorCode code = unix_error_of_code(f.error);
+  if (code.index < 0) return "<unlisted>";
+  return sv(error_table[static_cast<std::size_t>(code.index)].name);
 }
 
 // A small manifest: a placeholder of 3 '_' bytes, a short target and two

@@ -5,7 +5,7 @@
 
 #include <errno.h>
 
-#include "launcher/failure.h"
+#include "base/failure.h"
 
 namespace vostc {
 

@@ -8,7 +8,7 @@
 
 #include "base/arena.h"
 #include "base/array.h"
-#include "launcher/failure.h"
+#include "base/failure.h"
 
 namespace vostc {
 

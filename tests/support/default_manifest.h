@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "env/env_map.h"
 #include "launcher/launch_manifest.h"
 
 namespace vostc::testing {

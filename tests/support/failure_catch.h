@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "launcher/failure.h"
+#include "launcher/failure_text.h"
 #include "support/bytes_print.h"
 
 namespace vostc::testing {

@@ -1,6 +1,6 @@
 // Failure kinds, their text form, the quoting of strings and the naming of
 // system error numbers.
-#include "launcher/failure.h"
+#include "launcher/failure_text.h"
 
 #include <gtest/gtest.h>
 
@@ -169,9 +169,8 @@ TEST(ToStringTest, RenderingIsOneLine) {
 TEST(FailureTest, FactoriesFillTheirFields) {
   const Failure u = Failure::unix_error(ENOENT, "execve", "/t");
   EXPECT_EQ(u.kind, FailureKind::Unix_error);
-  EXPECT_EQ(u.code.number, ENOENT);
-  ASSERT_GE(u.code.index, 0);
-  EXPECT_EQ(error_table[static_cast<std::size_t>(u.code.index)].name, "ENOENT");
+  EXPECT_EQ(u.error, ENOENT);
+  EXPECT_EQ(to_string(u), "Unix.Unix_error(Unix.ENOENT, \"execve\", \"/t\")");
   EXPECT_EQ(u.call, "execve");
   EXPECT_EQ(u.argument, "/t");
 
@@ -181,7 +180,7 @@ TEST(FailureTest, FactoriesFillTheirFields) {
 
   const Failure se = Failure::sys_error_of_errno(ENOENT);
   EXPECT_EQ(se.kind, FailureKind::Sys_error);
-  EXPECT_EQ(se.message, std::strerror(ENOENT));
+  EXPECT_EQ(se.error, ENOENT);
   EXPECT_EQ(to_string(se), "Sys_error(\"" + str(escaped(std::strerror(ENOENT))) + "\")");
 
   EXPECT_EQ(Failure::sys_blocked_io().kind, FailureKind::Sys_blocked_io);
@@ -203,7 +202,7 @@ TEST(FailureTest, UerrorRaisesTheErrnoOfTheFailedCall) {
     } catch (const testing::CaughtFailure& caught) {
       const Failure& f = caught.failure;
       EXPECT_EQ(f.kind, FailureKind::Unix_error);
-      EXPECT_EQ(f.code.number, e);
+      EXPECT_EQ(f.error, e);
       EXPECT_EQ(f.call, "readlink");
       EXPECT_EQ(f.argument, "/some/link");
     }

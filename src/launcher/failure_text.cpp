@@ -1,14 +1,11 @@
-#include "launcher/failure.h"
+#include "launcher/failure_text.h"
 
 #include <errno.h>
 #include <string.h>
 
 #include "base/array.h"
-#include "launcher/fatal_report.h"
 
 namespace vostc {
-
-FailureHandler failure_handler = nullptr;
 
 #define VOSTC_ERR(name) ErrorName{#name, name}
 const ErrorName error_table[kErrorTableSize] = {
@@ -45,15 +42,6 @@ ErrorCode unix_error_of_code(int number) {
   return {-1, number};
 }
 
-Failure Failure::unix_error(int errnum, Bytes call, Bytes argument) {
-  return {FailureKind::Unix_error, unix_error_of_code(errnum), call, argument,
-          {}};
-}
-
-Failure Failure::sys_error(Bytes message) {
-  return {FailureKind::Sys_error, {}, {}, {}, message};
-}
-
 namespace {
 
 // The texts of the errors that reading the working directory and writing a
@@ -73,23 +61,12 @@ constexpr ErrorText kOwnTexts[] = {
 
 }  // namespace
 
-Failure Failure::sys_error_of_errno(int errnum) {
+Bytes error_message(int errnum) {
   for (const ErrorText& own : kOwnTexts)
-    if (own.number == errnum) return sys_error(own.text);
-  return sys_error(strerror(errnum));
+    if (own.number == errnum) return own.text;
+  return strerror(errnum);
 }
 
-Failure Failure::sys_blocked_io() {
-  return {FailureKind::Sys_blocked_io, {}, {}, {}, {}};
-}
-
-Failure Failure::invalid_argument(Bytes message) {
-  return {FailureKind::Invalid_argument, {}, {}, {}, message};
-}
-
-Failure Failure::out_of_memory() {
-  return {FailureKind::Out_of_memory, {}, {}, {}, {}};
-}
 
 namespace {
 
@@ -159,11 +136,11 @@ Bytes to_string(const Failure& f) {
   switch (f.kind) {
     case FailureKind::Unix_error:
       out += "Unix.Unix_error(Unix.";
-      if (f.code.index >= 0) {
-        out += error_table[f.code.index].name;
+      if (const ErrorCode code = unix_error_of_code(f.error); code.index >= 0) {
+        out += error_table[code.index].name;
       } else {
         out += "EUNKNOWNERR ";
-        append_decimal(out, f.code.number);
+        append_decimal(out, code.number);
       }
       out += ", ";
       append_quoted(out, f.call);
@@ -173,7 +150,7 @@ Bytes to_string(const Failure& f) {
       break;
     case FailureKind::Sys_error:
       out += "Sys_error(";
-      append_quoted(out, f.message);
+      append_quoted(out, f.error != 0 ? error_message(f.error) : f.message);
       out += ')';
       break;
     case FailureKind::Sys_blocked_io:
@@ -191,13 +168,5 @@ Bytes to_string(const Failure& f) {
   return out.finish();
 }
 
-void fail(const Failure& failure) {
-  if (failure_handler != nullptr) failure_handler(failure);
-  handle_uncaught_exception(failure);
-}
-
-void uerror(Bytes call, Bytes argument) {
-  fail(Failure::unix_error(errno, call, argument));
-}
 
 }  // namespace vostc
