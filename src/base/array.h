@@ -1,6 +1,9 @@
 // A growable array of a trivial type in the run's arena, in the manner of
 // a vector without its runtime: no constructors run, elements are copied
 // as bytes, and memory it outgrows stays in the arena until the run ends.
+//
+// An Array owns its elements: it moves, and a copy is the explicit call
+// copy(). (A copy that shared the buffer would see the other's writes.)
 #pragma once
 
 #include <stddef.h>
@@ -10,11 +13,42 @@
 
 namespace vostc {
 
+// std::move, for code that has no C++ library headers.
+template <class T>
+constexpr T&& moved(T& value) {
+  return static_cast<T&&>(value);
+}
+
 template <class T>
 class Array {
  public:
   Array() = default;
   explicit Array(size_t capacity) { reserve(capacity); }
+  Array(const Array&) = delete;
+  Array& operator=(const Array&) = delete;
+  Array(Array&& other)
+      : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+  }
+  Array& operator=(Array&& other) {
+    if (this != &other) {
+      data_ = other.data_;
+      size_ = other.size_;
+      capacity_ = other.capacity_;
+      other.data_ = nullptr;
+      other.size_ = other.capacity_ = 0;
+    }
+    return *this;
+  }
+
+  // A new array with the same elements in a buffer of its own.
+  Array copy() const {
+    Array out(size_);
+    if (size_ != 0) memcpy(static_cast<void*>(out.data_), data_, size_ * sizeof(T));
+    out.size_ = size_;
+    return out;
+  }
 
   size_t size() const { return size_; }
   size_t capacity() const { return capacity_; }

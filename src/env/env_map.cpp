@@ -205,7 +205,7 @@ Array<Bytes> EnvMap::render() const {
 }
 
 EnvEntries EnvMap::take_entries() {
-  EnvEntries out = list_;
+  EnvEntries out = moved(list_);
   list_ = EnvEntries();
   resize_slots(16);
   if (out.removed_count == 0) return out;
@@ -226,7 +226,7 @@ EnvEntries EnvMap::take_entries() {
   Array<uint32_t> long_entries;
   for (uint32_t i : out.long_entries)
     if (moved_to[i] != kGone) long_entries.push_back(moved_to[i]);
-  out.long_entries = long_entries;
+  out.long_entries = moved(long_entries);
   out.removed = Array<bool>();
   out.removed_count = 0;
   return out;

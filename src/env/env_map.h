@@ -185,7 +185,4 @@ void apply_env_operation(EnvMap& map, const Operation& op, bool secure);
 void expand_into(const EnvMap& map, Bytes text, Text& out,
                  Array<uint32_t>* holes = nullptr);
 
-// True when the process runs with set-user-ID or set-group-ID privileges.
-bool process_is_secure();
-
 }  // namespace vostc

@@ -61,11 +61,12 @@ FallbackRewriter expandFallback(Bytes prefix, Bytes cur_executable,
   return FallbackRewriter(prefix.size(), normalize(root.view(), h));
 }
 
-Array<Bytes> expandFallbackEnv(Bytes prefix, Array<Bytes> list,
+Array<Bytes> expandFallbackEnv(Bytes prefix, Slice<Bytes> list,
                                Bytes cur_executable, HostKind h) {
   const FallbackRewriter rewriter = expandFallback(prefix, cur_executable, h);
-  for (Bytes& entry : list) entry = rewriter(entry);
-  return list;
+  Array<Bytes> out(list.size());
+  for (Bytes entry : list) out.push_back(rewriter(entry));
+  return out;
 }
 
 void rewrite_entries(const FallbackRewriter& rewriter, EnvEntries& env) {
@@ -81,8 +82,7 @@ void rewrite_entries(const FallbackRewriter& rewriter, EnvEntries& env) {
   }
   // Only the long entries can hold a run. Each is rewritten once, though it
   // may be listed more than once: the install root may hold a run itself.
-  Array<uint32_t> long_entries = env.long_entries;
-  env.long_entries = Array<uint32_t>();
+  const Array<uint32_t> long_entries = moved(env.long_entries);
   Array<bool> done;
   done.resize(env.size(), false);
   for (uint32_t i : long_entries) {

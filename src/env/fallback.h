@@ -48,9 +48,10 @@ class FallbackRewriter {
 FallbackRewriter expandFallback(Bytes prefix, Bytes cur_executable,
                                 HostKind h);
 
-// `list` with one rewriter for `prefix` applied to every entry, in order.
-// Entries that it leaves unchanged are passed on as they are.
-Array<Bytes> expandFallbackEnv(Bytes prefix, Array<Bytes> list,
+// A new list: `list` with one rewriter for `prefix` applied to every
+// entry, in order. Entries that it leaves unchanged are passed on as they
+// are; `list` itself is not changed.
+Array<Bytes> expandFallbackEnv(Bytes prefix, Slice<Bytes> list,
                                Bytes cur_executable, HostKind h);
 
 // Every entry of `env` with the rewriter applied, in place; the entries it

@@ -8,19 +8,18 @@
 #include "base/failure.h"
 #include "launcher/fatal_report.h"
 #include "launcher/output.h"
+#include "launcher/secure.h"
 #include "paths/self_location.h"
 
 namespace vostc {
 
-Startup run_startup(const ProcessInput& input, Bytes exe_path,
-                    bool exe_path_resolved) {
+Startup run_startup(const ProcessInput& input, EnvMap& envMap) {
+  const bool secure = process_is_secure();
   const HostKind host = native_host();
   const Bytes cwd = read_start_cwd();
-  EnvMap map = seedEnvMap(input.environ, input.secure);
-  const Bytes cur = exe_path_resolved
-                        ? resolve_resolved_path(exe_path, cwd, host)
-                        : resolve_path(exe_path, cwd, host);
-  return Startup{host, cwd, map, cur, input.secure};
+  envMap = seedEnvMap(input.environ, secure);
+  const Bytes arg0 = input.args.empty() ? Bytes() : input.args[0];
+  return Startup{secure, host, cwd, own_path(arg0, secure, cwd, host)};
 }
 
 Mode select_mode(Slice<Bytes> args, const LaunchManifest& manifest) {
@@ -62,44 +61,45 @@ void check_exec_strings(const Plan& plan) {
 
 }  // namespace
 
-Launch apply_operations(const LaunchManifest& manifest, Startup& startup) {
-  Launch launch;
+Arguments apply_operations(const LaunchManifest& manifest, bool secure,
+                           EnvMap& envMap, Plan& plan) {
+  Arguments arguments;
   for (const Operation& op : manifest.ops) {
     switch (op.op) {
       case Op::Target:
-        launch.target = op.field[0];
+        plan.target = op.field[0];
         break;
       case Op::AddFlag:
-        launch.before.push_back(op.field[0]);
+        arguments.before.push_back(op.field[0]);
         break;
       case Op::AppendFlag:
-        launch.after.push_back(op.field[0]);
+        arguments.after.push_back(op.field[0]);
         break;
       case Op::Argv0Target:
       case Op::Argv0Invoked:
       case Op::Argv0Word:
-        launch.argv0 = op.op;
-        launch.argv0_word = op.field[0];
+        arguments.argv0 = op.op;
+        arguments.argv0_word = op.field[0];
         break;
       case Op::Chdir: {
         // Expanded against the environment as the operations before it
         // left it.
         Text dir(op.field[0].size());
-        expand_into(startup.envMap, op.field[0], dir);
-        launch.chdir = dir.finish();
-        launch.has_chdir = true;
+        expand_into(envMap, op.field[0], dir);
+        plan.chdir = dir.finish();
+        plan.has_chdir = true;
         break;
       }
       default:
-        apply_env_operation(startup.envMap, op, startup.secure);
+        apply_env_operation(envMap, op, secure);
         break;
     }
   }
-  return launch;
+  return arguments;
 }
 
-Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
-                       Array<Bytes> args) {
+Plan run_main_sequence(const LaunchManifest& manifest, const Startup& startup,
+                       EnvMap& envMap, Slice<Bytes> args) {
   // One rewriter serves the environment and every stored path: what it is
   // built from does not change during a run.
   const FallbackRewriter rewriter = expandFallback(
@@ -112,43 +112,42 @@ Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
   if (startup.secure && holds_placeholder(manifest, rewriter))
     fail(Failure::sys_error(kUnrelocatedPrivilegedRun));
   Plan plan;
-  const Launch launch = apply_operations(manifest, startup);
+  const Arguments arguments =
+      apply_operations(manifest, startup.secure, envMap, plan);
   // A relative target is looked up in the working directory of whoever
   // runs a privileged launcher.
-  if (startup.secure && !launch.target.empty() &&
-      !is_abs(launch.target, startup.host))
-    fail(Failure::sys_error(relative_privileged_target(launch.target)));
-  plan.envList = startup.envMap.take_entries();
+  if (startup.secure && !plan.target.empty() &&
+      !is_abs(plan.target, startup.host))
+    fail(Failure::sys_error(relative_privileged_target(plan.target)));
+  plan.envList = envMap.take_entries();
   if (fallback) rewrite_entries(rewriter, plan.envList);
   plan.mode = select_mode(args, manifest);
   if (plan.mode != Mode::Where) plan.envList.settle();
   if (plan.mode == Mode::Env) return plan;
-  if (launch.target.empty())
+  if (plan.target.empty())
     fail(Failure::sys_error("the launch manifest names no target"));
   // Stored strings end in a NUL byte, as rewritten ones do.
-  plan.target = place(launch.target);
+  plan.target = place(plan.target);
   if (plan.mode == Mode::Where) return plan;
   if (args.empty()) fail(Failure::invalid_argument("index out of bounds"));
-  Array<Bytes> argv(launch.before.size() + args.size() + launch.after.size());
-  switch (launch.argv0) {
+  Array<Bytes> argv(arguments.before.size() + args.size() +
+                    arguments.after.size());
+  switch (arguments.argv0) {
     case Op::Argv0Invoked:
       argv.push_back(args[0]);
       break;
     case Op::Argv0Word:
-      argv.push_back(place(launch.argv0_word));
+      argv.push_back(place(arguments.argv0_word));
       break;
     default:
       argv.push_back(plan.target);
       break;
   }
-  for (Bytes flag : launch.before) argv.push_back(place(flag));
+  for (Bytes flag : arguments.before) argv.push_back(place(flag));
   for (size_t i = 1; i < args.size(); ++i) argv.push_back(args[i]);
-  for (Bytes flag : launch.after) argv.push_back(place(flag));
-  plan.argv = argv;
-  if (launch.has_chdir) {
-    plan.chdir = place(launch.chdir);
-    plan.has_chdir = true;
-  }
+  for (Bytes flag : arguments.after) argv.push_back(place(flag));
+  plan.argv = moved(argv);
+  if (plan.has_chdir) plan.chdir = place(plan.chdir);
   check_exec_strings(plan);
   return plan;
 }
@@ -185,13 +184,9 @@ void run(int argc, char** argv, char** environ) {
   input.args.reserve(static_cast<size_t>(argc));
   for (int i = 0; i < argc; ++i) input.args.push_back(argv[i]);
   input.environ = environ;
-  input.secure = process_is_secure();
-  bool recorded = false;
-  const Bytes exe_path =
-      discover_exe_path(argc > 0 ? argv[0] : "", input.secure, recorded);
-  Startup startup =
-      run_startup(input, exe_path, recorded && kPlatformExePathIsResolved);
-  Plan plan = run_main_sequence(launch_manifest(), startup, input.args);
+  EnvMap envMap;
+  const Startup startup = run_startup(input, envMap);
+  Plan plan = run_main_sequence(launch_manifest(), startup, envMap, input.args);
   if (plan.mode == Mode::Exec) exec_plan(plan);
   print_plan(plan, STDOUT_FILENO);
   do_at_exit();

@@ -16,24 +16,22 @@ namespace vostc {
 struct ProcessInput {
   Array<Bytes> args;  // argument 0 included
   const char* const* environ = nullptr;
-  bool secure = false;  // set-user-ID or set-group-ID execution
 };
 
-// The process-wide values, each computed once, in this order.
+// The process-wide values, each computed once, in this order, and never
+// changed afterwards.
 struct Startup {
+  bool secure;  // set-user-ID or set-group-ID execution
   HostKind host;
   Bytes startCwd;
-  EnvMap envMap;
-  Bytes curExecutable;
-  bool secure = false;  // set-user-ID or set-group-ID execution
+  Bytes curExecutable;  // link-resolved, absolute
 };
 
-// With exePath found: the host kind, the working directory, the environment
-// map and the link-resolved executable path. `exe_path_resolved` when
-// exePath is a record in which the system has followed every link (see
-// resolve_resolved_path). Any failure here is fatal in every mode.
-Startup run_startup(const ProcessInput& input, Bytes exe_path,
-                    bool exe_path_resolved = false);
+// The startup sequence: whether the run is privileged, the host kind, the
+// working directory, the environment map (seeded into `envMap`, in its
+// place in this order) and the launcher's own resolved path. Any failure
+// here is fatal in every mode.
+Startup run_startup(const ProcessInput& input, EnvMap& envMap);
 
 enum class Mode { Where, Env, Exec };
 
@@ -53,23 +51,6 @@ inline constexpr Bytes kRelativePrivilegedTarget =
 // else is exec mode.
 Mode select_mode(Slice<Bytes> args, const LaunchManifest& manifest);
 
-// What the manifest's operations make, besides the environment they leave
-// in the map: the last target, the flags in order, how argument 0 is
-// chosen and the directory to start in (expanded where it stood).
-struct Launch {
-  Bytes target;           // empty when the manifest names none
-  Array<Bytes> before;    // add-flag arguments
-  Array<Bytes> after;     // append-flag arguments
-  Op argv0 = Op::Argv0Target;
-  Bytes argv0_word;       // for Op::Argv0Word
-  Bytes chdir;            // empty: stay where the launcher was started
-  bool has_chdir = false;
-};
-
-// Applies the manifest's operations in order: the environment ones to the
-// map, the others to what they make.
-Launch apply_operations(const LaunchManifest& manifest, Startup& startup);
-
 // The outcome of the main sequence: lines to print, or what to execute.
 // Every string view points at NUL-terminated storage.
 struct Plan {
@@ -81,6 +62,21 @@ struct Plan {
   bool has_chdir = false;
 };
 
+// What the operations make of the argument vector: the flags around the
+// caller's arguments and how argument 0 is chosen.
+struct Arguments {
+  Array<Bytes> before;  // add-flag arguments
+  Array<Bytes> after;   // append-flag arguments
+  Op argv0 = Op::Argv0Target;
+  Bytes argv0_word;     // for Op::Argv0Word
+};
+
+// Applies the manifest's operations in order: the environment ones to
+// `envMap`, the target and the directory (expanded where it stood) to
+// `plan`, the rest to what it returns.
+Arguments apply_operations(const LaunchManifest& manifest, bool secure,
+                           EnvMap& envMap, Plan& plan);
+
 // Expands the settings and applies the fallback in every mode, then picks
 // the mode. A privileged run of a launcher whose stored paths still hold
 // the placeholder stops first, with kUnrelocatedPrivilegedRun: its store
@@ -91,8 +87,8 @@ struct Plan {
 // cannot take: a NUL in the target gives Unix_error(ENOENT, "execve",
 // target), one in an argument or environment entry Unix_error(EINVAL,
 // "execve", it).
-Plan run_main_sequence(const LaunchManifest& manifest, Startup& startup,
-                       Array<Bytes> args);
+Plan run_main_sequence(const LaunchManifest& manifest, const Startup& startup,
+                       EnvMap& envMap, Slice<Bytes> args);
 
 // Prints the plan's lines (where and env modes) to `fd`, one write per line.
 void print_plan(const Plan& plan, int fd);

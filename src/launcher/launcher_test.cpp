@@ -32,11 +32,23 @@ const std::string kTargetTail = "/i/vost-ecbbc26e/bin/vostc.exe";
 
 using testing::Environ;
 
-// The map points into `env`, which must outlive the Startup.
-Startup make_startup(const std::string& cur_executable,
+// The startup values and the environment map of one run, made by hand.
+// The map points into `env`, which must outlive it.
+struct Started {
+  Startup startup;
+  EnvMap envMap;
+};
+
+Started make_startup(const std::string& cur_executable,
                      const Environ& env = {}, HostKind host = HostKind::Posix) {
-  return Startup{host, "/home/u", seedEnvMap(env.get(), false),
-                 arena().copy(cur_executable)};
+  return Started{{false, host, "/home/u", arena().copy(cur_executable)},
+                 seedEnvMap(env.get(), false)};
+}
+
+Plan run_main_sequence(const LaunchManifest& manifest, Started& started,
+                       Slice<Bytes> args) {
+  return vostc::run_main_sequence(manifest, started.startup, started.envMap,
+                                  args);
 }
 
 // An argument vector whose strings live as long as the object (the views
@@ -240,7 +252,7 @@ const std::vector<std::string> kEmptyEnvList = {
 };
 
 TEST(MainSequenceTest, WhereModeGivesTheTargetUnderTheFallbackRoot) {
-  Startup s = make_startup("/opt/pkg/bin/vostc");
+  Started s = make_startup("/opt/pkg/bin/vostc");
   Args args = {"vostc", "----where"};
   const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   EXPECT_EQ(plan.mode, Mode::Where);
@@ -251,7 +263,7 @@ TEST(MainSequenceTest, WhereModeGivesTheTargetUnderTheFallbackRoot) {
 }
 
 TEST(MainSequenceTest, EnvModeGivesTheRewrittenEnvironment) {
-  Startup s = make_startup("/opt/pkg/bin/vostc");
+  Started s = make_startup("/opt/pkg/bin/vostc");
   Args args = {"vostc", "----env"};
   const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   EXPECT_EQ(plan.mode, Mode::Env);
@@ -263,7 +275,7 @@ TEST(MainSequenceTest, EnvModeGivesTheRewrittenEnvironment) {
 TEST(MainSequenceTest, EnvModeKeepsInheritedVariablesAndRewritesThem) {
   Environ env = {"PATH=/usr/bin:/bin", "HOME=/home/u", "FOO=" + P + "/lib",
                  "SHELL=/bin/zsh"};
-  Startup s = make_startup("/x/bin/vostc", env);
+  Started s = make_startup("/x/bin/vostc", env);
   Args args = {"vostc", "----env"};
   const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   EXPECT_EQ(sorted(plan.envList),
@@ -295,7 +307,7 @@ TEST(MainSequenceTest, ExecModeReplacesArgumentZeroOnly) {
   for (const Args& a : cases) {
     const Array<Bytes> in = a.views();
     SCOPED_TRACE(str(in[1]));
-    Startup s = make_startup("/opt/pkg/bin/vostc");
+    Started s = make_startup("/opt/pkg/bin/vostc");
     const Plan plan = run_main_sequence(testing::default_manifest(), s, in);
     EXPECT_EQ(plan.mode, Mode::Exec);
     EXPECT_EQ(plan.target, kOptTarget);
@@ -308,7 +320,7 @@ TEST(MainSequenceTest, ExecModeReplacesArgumentZeroOnly) {
 }
 
 TEST(MainSequenceTest, ExecModeWithNoArgumentGivesTheTargetAlone) {
-  Startup s = make_startup("/opt/pkg/bin/vostc");
+  Started s = make_startup("/opt/pkg/bin/vostc");
   Args args = {"anything"};
   const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   EXPECT_EQ(plan.mode, Mode::Exec);
@@ -319,7 +331,7 @@ TEST(MainSequenceTest, WhereTargetEqualsExecTarget) {
   for (const char* exe : {"/opt/pkg/bin/vostc", "/vostc", "/x/vostc",
                           "/opt/a\\b/bin/vostc", "/$d/bin/vostc"}) {
     SCOPED_TRACE(exe);
-    Startup sw = make_startup(exe), se = make_startup(exe);
+    Started sw = make_startup(exe), se = make_startup(exe);
     Args where = {"vostc", "----where"}, exec = {"vostc", "x"};
     const Plan pw = run_main_sequence(testing::default_manifest(), sw, where.views());
     const Plan pe = run_main_sequence(testing::default_manifest(), se, exec.views());
@@ -339,7 +351,7 @@ TEST(MainSequenceTest, TargetPathsForLauncherLocations) {
   };
   for (const auto& [exe, target] : cases) {
     SCOPED_TRACE(exe);
-    Startup s = make_startup(exe);
+    Started s = make_startup(exe);
     Args args = {"vostc", "----where"};
     EXPECT_EQ(run_main_sequence(testing::default_manifest(), s, args.views()).target,
               target);
@@ -347,7 +359,7 @@ TEST(MainSequenceTest, TargetPathsForLauncherLocations) {
 }
 
 TEST(MainSequenceTest, WindowsHostKeepsTheTemplatesSlashes) {
-  Startup s = make_startup("D:\\x\\bin\\vostc.exe", {}, HostKind::Windows);
+  Started s = make_startup("D:\\x\\bin\\vostc.exe", {}, HostKind::Windows);
   Args args = {"vostc", "----where"};
   const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   EXPECT_EQ(plan.target, "D:\\x\\3" + kTargetTail);
@@ -355,7 +367,7 @@ TEST(MainSequenceTest, WindowsHostKeepsTheTemplatesSlashes) {
 
 TEST(MainSequenceTest, SettingsReplaceInheritedBindingsInPlace) {
   Environ env = {"SHELL=/bin/zsh"};
-  Startup s = make_startup("/opt/pkg/bin/vostc", env);
+  Started s = make_startup("/opt/pkg/bin/vostc", env);
   Args args = {"vostc", "----env"};
   const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   ASSERT_EQ(plan.envList.size(), 5u);
@@ -365,7 +377,7 @@ TEST(MainSequenceTest, SettingsReplaceInheritedBindingsInPlace) {
 // --- Exec mode failures ------------------------------------------------------
 
 TEST(ExecFailureTest, EmptyArgumentVectorIsIndexOutOfBounds) {
-  Startup s = make_startup("/opt/pkg/bin/vostc");
+  Started s = make_startup("/opt/pkg/bin/vostc");
   const Failure f = failure_of([&] {
     run_main_sequence(testing::default_manifest(), s, {});
   });
@@ -378,7 +390,7 @@ TEST(ExecFailureTest, WhereAndEnvModesDoNotDependOnArgumentZero) {
   // The diagnostic modes need exactly two elements; whatever element 0 is,
   // they work where exec mode with no element fails.
   for (Mode mode : {Mode::Where, Mode::Env}) {
-    Startup s = make_startup("/opt/pkg/bin/vostc");
+    Started s = make_startup("/opt/pkg/bin/vostc");
     Args args = {"", mode == Mode::Where ? "----where" : "----env"};
     const Plan plan =
         run_main_sequence(testing::default_manifest(), s, args.views());
@@ -389,7 +401,7 @@ TEST(ExecFailureTest, WhereAndEnvModesDoNotDependOnArgumentZero) {
 
 TEST(ExecFailureTest, EmptyArgumentVectorWithASmallManifest) {
   SmallManifest small("___/t", {{"V", "v"}});
-  Startup s = make_startup("/r/bin/l");
+  Started s = make_startup("/r/bin/l");
   const Failure f = failure_of([&] {
     run_main_sequence(small.manifest, s, {});
   });
@@ -399,7 +411,7 @@ TEST(ExecFailureTest, EmptyArgumentVectorWithASmallManifest) {
 
 TEST(ExecFailureTest, NulInTheTargetIsEnoentWithTheTarget) {
   SmallManifest small("___/t\0x"sv, {{"V", "v"}});
-  Startup s = make_startup("/r/bin/l");
+  Started s = make_startup("/r/bin/l");
   Args args = {"l", "arg"};
   const Failure f = failure_of([&] {
     run_main_sequence(small.manifest, s, args.views());
@@ -413,7 +425,7 @@ TEST(ExecFailureTest, NulInTheTargetIsEnoentWithTheTarget) {
 }
 
 TEST(ExecFailureTest, NulInTheInstallRootIsEnoentToo) {
-  Startup s = make_startup("/r\0s/bin/vostc"s);
+  Started s = make_startup("/r\0s/bin/vostc"s);
   Args args = {"vostc"};
   const Failure f = failure_of([&] {
     run_main_sequence(testing::default_manifest(), s, args.views());
@@ -425,7 +437,7 @@ TEST(ExecFailureTest, NulInTheInstallRootIsEnoentToo) {
 
 TEST(ExecFailureTest, NulInAnArgumentIsEinvalWithThatArgument) {
   SmallManifest small("___/t", {{"V", "v"}});
-  Startup s = make_startup("/r/bin/l");
+  Started s = make_startup("/r/bin/l");
   Args args = {"l", "ok", "a\0b"s, "c\0d"s};
   const Failure f = failure_of([&] {
     run_main_sequence(small.manifest, s, args.views());
@@ -439,7 +451,7 @@ TEST(ExecFailureTest, NulInAnArgumentIsEinvalWithThatArgument) {
 TEST(ExecFailureTest, NulInArgumentZeroDoesNotMatter) {
   // Element 0 is replaced by the target before anything is checked.
   SmallManifest small("___/t", {{"V", "v"}});
-  Startup s = make_startup("/r/bin/l");
+  Started s = make_startup("/r/bin/l");
   Args args = {"l\0x"s, "y"};
   const Plan plan = run_main_sequence(small.manifest, s, args.views());
   EXPECT_EQ(strings(plan.argv), (std::vector<std::string>{"/r/3/t", "y"}));
@@ -451,7 +463,7 @@ TEST(ExecFailureTest, NulInAnEnvironmentEntryIsEinvalWithThatEntry) {
   // A, then B, then C.
   SmallManifest small("___/t",
                       {{"A", "ok"}, {"B", "___\0b"sv}, {"C", "c\0"sv}});
-  Startup s = make_startup("/r/bin/l");
+  Started s = make_startup("/r/bin/l");
   Args args = {"l", "ok"};
   const Failure f = failure_of([&] {
     run_main_sequence(small.manifest, s, args.views());
@@ -484,7 +496,7 @@ TEST(ExecFailureTest, ChecksTargetThenArgumentsThenEnvironment) {
     SCOPED_TRACE(std::string(c.name) + " " + str(escaped(c.argument)));
     SmallManifest small(c.target, c.bad_entry ? bad_env
                                               : std::vector<EnvSetting>{});
-    Startup s = make_startup("/r/bin/l");
+    Started s = make_startup("/r/bin/l");
     Args args = {"l", c.bad_arg ? "x\0"s : "x"s};
     const Failure f = failure_of([&] {
       run_main_sequence(small.manifest, s, args.views());
@@ -500,7 +512,7 @@ TEST(ExecFailureTest, DiagnosticModesDoNotCheckForNul) {
   SmallManifest small("___/t\0"sv, {{"E", "e\0"sv}});
   for (const char* word : {"----where", "----env"}) {
     SCOPED_TRACE(word);
-    Startup s = make_startup("/r/bin/l");
+    Started s = make_startup("/r/bin/l");
     Args args = {"l", word};
     const Plan plan = run_main_sequence(small.manifest, s, args.views());
     EXPECT_EQ(strings(plan.envList), (std::vector<std::string>{"E=e\0"s}));
@@ -512,7 +524,7 @@ TEST(ExecFailureTest, DiagnosticModesDoNotCheckForNul) {
 TEST(SmallManifestTest, SettingsAndFallbackApplyInOrder) {
   SmallManifest small("___/t", {{"V", "___/v:$V"}, {"W", "$V|$V"}});
   Environ env = {"V=old", "U=____"};
-  Startup s = make_startup("/r/bin/l", env);
+  Started s = make_startup("/r/bin/l", env);
   Args args = {"l", "x"};
   const Plan plan = run_main_sequence(small.manifest, s, args.views());
   EXPECT_EQ(plan.target, "/r/3/t");
@@ -530,7 +542,7 @@ TEST(SmallManifestTest, OverwrittenPlaceholderPassesUnchanged) {
   SmallManifest small("/store/t", {{"V", "/store/v:$V"}});
   for (const char* exe : {"/r/bin/l", "/l", "/a/b/c/d"}) {
     SCOPED_TRACE(exe);
-    Startup s = make_startup(exe);
+    Started s = make_startup(exe);
     Args args = {"l", "x"};
     const Plan plan = run_main_sequence(small.manifest, s, args.views());
     EXPECT_EQ(plan.target, "/store/t");
@@ -545,8 +557,8 @@ TEST(SmallManifestTest, APrivilegedRunAppliesNoFallback) {
   SmallManifest small("/s/t", {{"A", "_"}, {"B", "$A$A$A/lib"}});
   for (bool secure : {false, true}) {
     SCOPED_TRACE(secure ? "secure" : "plain");
-    Startup s = make_startup("/r/bin/l");
-    s.secure = secure;
+    Started s = make_startup("/r/bin/l");
+    s.startup.secure = secure;
     Args args = {"l", "x"};
     const Plan plan = run_main_sequence(small.manifest, s, args.views());
     EXPECT_EQ(plan.target, "/s/t");
@@ -564,8 +576,8 @@ TEST(SmallManifestTest, APrivilegedRunRefusesARelativeTarget) {
     SmallManifest small(target, {});
     for (const char* mode : {"----where", "----env", "x"}) {
       SCOPED_TRACE(std::string(target) + " " + mode);
-      Startup s = make_startup("/r/bin/l");
-      s.secure = true;
+      Started s = make_startup("/r/bin/l");
+      s.startup.secure = true;
       Args args = {"l", mode};
       if (*target == '\0') {
         // No target at all: env mode still prints the environment.
@@ -579,7 +591,7 @@ TEST(SmallManifestTest, APrivilegedRunRefusesARelativeTarget) {
       EXPECT_EQ(f.kind, FailureKind::Sys_error);
       EXPECT_EQ(str(f.message),
                 std::string(sv(kRelativePrivilegedTarget)) + ": " + target);
-      Startup plain = make_startup("/r/bin/l");
+      Started plain = make_startup("/r/bin/l");
       EXPECT_EQ(run_main_sequence(small.manifest, plain, args.views()).mode,
                 select_mode(args.views(), small.manifest));
     }
@@ -592,7 +604,7 @@ TEST(SmallManifestTest, TheManifestIsNotChanged) {
   for (const Operation& op : m.ops)
     for (Bytes f : op.field) fields.push_back(str(f));
   Environ env = {"PATH=/bin"};  // the map's views point into it
-  Startup s = make_startup("/opt/pkg/bin/vostc", env);
+  Started s = make_startup("/opt/pkg/bin/vostc", env);
   Args args = {"vostc", "x"};
   run_main_sequence(m, s, args.views());
   std::vector<std::string> after;
@@ -621,7 +633,7 @@ std::string printed(const Plan& plan) {
 }
 
 TEST(PrintPlanTest, WhereModePrintsTheTargetLine) {
-  Startup s = make_startup("/opt/pkg/bin/vostc");
+  Started s = make_startup("/opt/pkg/bin/vostc");
   Args args = {"vostc", "----where"};
   const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   EXPECT_EQ(printed(plan), kOptTarget + "\n");
@@ -629,7 +641,7 @@ TEST(PrintPlanTest, WhereModePrintsTheTargetLine) {
 
 TEST(PrintPlanTest, EnvModePrintsOneLinePerEntryInOrder) {
   Environ env = {"A=1", "NL=x\ny"};
-  Startup s = make_startup("/opt/pkg/bin/vostc", env);
+  Started s = make_startup("/opt/pkg/bin/vostc", env);
   Args args = {"vostc", "----env"};
   const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   std::string expected;
@@ -645,7 +657,7 @@ TEST(PrintPlanTest, EnvModePrintsOneLinePerEntryInOrder) {
 }
 
 TEST(PrintPlanTest, ExecModePrintsNothing) {
-  Startup s = make_startup("/opt/pkg/bin/vostc");
+  Started s = make_startup("/opt/pkg/bin/vostc");
   Args args = {"vostc", "x"};
   const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
   EXPECT_EQ(printed(plan), "");

@@ -217,11 +217,12 @@ Bytes search_path_for(Bytes arg0, const char* path_var) {
   return arg0;
 }
 
-Bytes discover_exe_path(Bytes arg0, bool secure, bool& recorded) {
+Bytes own_path(Bytes arg0, bool secure, Bytes cwd, HostKind h) {
   Bytes path;
   int error = 0;
-  recorded = platform_exe_path(path, error);
-  if (recorded) return path;
+  if (platform_exe_path(path, error))
+    return kPlatformExePathIsResolved ? resolve_resolved_path(path, cwd, h)
+                                      : resolve_path(path, cwd, h);
   // Without a record, only a non-empty argument 0 names the file; the
   // working directory alone is no path to a launcher, and a store found
   // beside it would be whoever runs it's choice.
@@ -231,7 +232,7 @@ Bytes discover_exe_path(Bytes arg0, bool secure, bool& recorded) {
   // large environment is otherwise scanned once, by the seeding. Nothing
   // has changed the environment yet, so this is the PATH the process
   // started with.
-  return search_path_for(arg0, getenv("PATH"));
+  return resolve_path(search_path_for(arg0, getenv("PATH")), cwd, h);
 }
 
 }  // namespace vostc

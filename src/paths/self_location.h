@@ -58,13 +58,14 @@ Bytes resolve_resolved_path(Bytes p, Bytes cwd, HostKind h);
 // `dir/arg0` that stat() finds to be a regular file, else as it is.
 Bytes search_path_for(Bytes arg0, const char* path_var);
 
-// exePath: the platform's record, or argument 0 searched along PATH. A
-// process with set-user-ID or set-group-ID privileges must not let its
-// caller's argument 0 choose the program it runs, so there the record is
-// the only source. Without a record, an empty argument 0 names nothing
-// either. In both cases the run fails with Unix_error(<why there is no
-// record>, "readlink", "/proc/self/exe"). `recorded` tells whether the
-// path is the platform's record.
-Bytes discover_exe_path(Bytes arg0, bool secure, bool& recorded);
+// curExecutable: the running executable's path, made absolute against
+// `cwd` with every link followed. The path is the platform's record where
+// it keeps one, else argument 0 searched along PATH. A process with
+// set-user-ID or set-group-ID privileges must not let its caller's
+// argument 0 choose the program it runs, so there the record is the only
+// source. Without a record, an empty argument 0 names nothing either. In
+// both cases the run fails with Unix_error(<why there is no record>,
+// "readlink", "/proc/self/exe").
+Bytes own_path(Bytes arg0, bool secure, Bytes cwd, HostKind h);
 
 }  // namespace vostc

@@ -2,7 +2,7 @@
 // vector.
 #include <sys/auxv.h>
 
-#include "env/env_map.h"
+#include "launcher/secure.h"
 
 namespace vostc {
 

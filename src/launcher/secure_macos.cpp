@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "env/env_map.h"
+#include "launcher/secure.h"
 
 namespace vostc {
 
