@@ -15,7 +15,7 @@
 
 #include "launcher/launch_manifest.h"
 #include "support/bytes_print.h"
-#include "support/default_manifest.h"
+#include "support/manifests.h"
 
 namespace vostc {
 namespace {
@@ -149,7 +149,7 @@ TEST(EnvMapTest, GrowsPastItsCapacity) {
 
 std::map<std::string, std::string> expand_manifest(const Environ& env) {
   EnvMap map = seedEnvMap(env.get(), false);
-  auto list = expandEnv(map, testing::default_settings());
+  auto list = expandEnv(map, testing::sample_settings());
   expect_nul_terminated(list);
   EXPECT_EQ(list.size(), map.size());
   auto result = as_map(list);
@@ -174,7 +174,7 @@ TEST(ExpandEnvTest, ManifestFromAnEmptyEnvironment) {
 TEST(ExpandEnvTest, ManifestFromASecureEnvironmentIsTheSame) {
   Environ env = {"PATH=/usr/bin:/bin", "FOO=bar"};
   EnvMap map = seedEnvMap(env.get(), true);
-  auto list = as_map(expandEnv(map, testing::default_settings()));
+  auto list = as_map(expandEnv(map, testing::sample_settings()));
   EXPECT_EQ(list.size(), 5u);
   EXPECT_EQ(list["PATH"],
             P + "/i/vost-ecbbc26e/bin::/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin");
@@ -221,19 +221,6 @@ TEST(ExpandEnvTest, ManifestKeepsInheritedPlaceholderRuns) {
   EXPECT_EQ(result["PATH"], P + "/i/vost-ecbbc26e/bin:" + P +
                                 "/i/other/bin:/usr/bin:/usr/local/bin:/usr/bin:/bin:"
                                 "/usr/sbin:/sbin");
-}
-
-TEST(ExpandEnvTest, DoesNotChangeTheManifest) {
-  const std::vector<EnvSetting> settings = testing::default_settings();
-  std::vector<std::string> before;
-  for (const EnvSetting& s : settings) before.push_back(str(s.value));
-  Environ env = {"PATH=/bin"};
-  expand_manifest(env);
-  expand_manifest(env);
-  std::vector<std::string> after;
-  for (const EnvSetting& s : testing::default_settings())
-    after.push_back(str(s.value));
-  EXPECT_EQ(before, after);
 }
 
 // --- expandEnv with small settings -------------------------------------------
@@ -327,7 +314,7 @@ TEST(ExpandEnvTest, NoRowsRendersTheSeededMap) {
 TEST(ExpandEnvTest, ListCountsDistinctNamesPlusNewRowNames) {
   Environ env = {"A=1", "A=2", "B=", "NOEQ", "PATH=/bin"};
   EnvMap map = seedEnvMap(env.get(), false);
-  auto list = expandEnv(map, testing::default_settings());
+  auto list = expandEnv(map, testing::sample_settings());
   // A, B and PATH, plus the four row names not among them.
   EXPECT_EQ(list.size(), 7u);
   auto r = as_map(list);

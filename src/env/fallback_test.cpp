@@ -12,7 +12,7 @@
 #include "env/env_map.h"
 #include "launcher/launch_manifest.h"
 #include "support/bytes_print.h"
-#include "support/default_manifest.h"
+#include "support/manifests.h"
 
 namespace vostc {
 namespace {
@@ -69,8 +69,8 @@ TEST(ExpandFallbackTest, InstallRootIsTheDirectoryThreeBesideTheLaunchers) {
 }
 
 TEST(ExpandFallbackTest, TargetPathOfTheManifest) {
-  const LaunchManifest& m = testing::default_manifest();
-  const Bytes target = testing::default_target();
+  const LaunchManifest& m = testing::sample_manifest();
+  const Bytes target = testing::sample_target();
   EXPECT_EQ(expandFallback(m.placeholderPrefix, "/opt/pkg/bin/vostc",
                            HostKind::Posix)(target),
             "/opt/pkg/3/i/vost-ecbbc26e/bin/vostc.exe");
@@ -248,9 +248,9 @@ TEST(ExpandFallbackEnvTest, ManifestEnvironmentUnderTheFallbackRoot) {
   const char* process_env[] = {inherited_path.c_str(), inherited_foo.c_str(),
                            "BAR=baz", nullptr};
   EnvMap map = seedEnvMap(process_env, false);
-  const LaunchManifest& m = testing::default_manifest();
+  const LaunchManifest& m = testing::sample_manifest();
   auto list = expandFallbackEnv(
-      m.placeholderPrefix, expandEnv(map, testing::default_settings()),
+      m.placeholderPrefix, expandEnv(map, testing::sample_settings()),
       "/x/bin/vostc", HostKind::Posix);
   std::vector<std::string> entries = strings(list);
   std::sort(entries.begin(), entries.end());

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "support/bytes_print.h"
-#include "support/default_manifest.h"
+#include "support/manifests.h"
 #include "support/failure_catch.h"
 
 namespace vostc {
 namespace {
 
 TEST(LaunchManifest, DefaultManifestIsTheLaunchersOwn) {
-  const LaunchManifest& m = testing::default_manifest();
+  const LaunchManifest& m = testing::shipped_manifest();
   const std::string P(86, '_');
   const std::string pkg = "/i/vost-ecbbc26e";
   EXPECT_EQ(m.placeholderPrefix, P);

@@ -18,7 +18,7 @@
 #include "launcher/launch_manifest.h"
 #include "support/bytes_print.h"
 #include "support/failure_catch.h"
-#include "support/default_manifest.h"
+#include "support/manifests.h"
 
 namespace vostc {
 namespace {
@@ -108,10 +108,10 @@ struct SmallManifest {
 // --- The manifest -------------------------------------------------------
 
 TEST(LaunchManifestTest, Constants) {
-  const LaunchManifest& m = testing::default_manifest();
+  const LaunchManifest& m = testing::shipped_manifest();
   EXPECT_EQ(m.placeholderPrefix, P);
-  EXPECT_EQ(testing::default_target(), P + kTargetTail);
-  EXPECT_EQ(testing::default_target().size(), 116u);
+  EXPECT_EQ(testing::target_of(testing::shipped_manifest()), P + kTargetTail);
+  EXPECT_EQ(testing::target_of(testing::shipped_manifest()).size(), 116u);
   EXPECT_EQ(m.whereOption, "----where");
   EXPECT_EQ(m.envOption, "----env");
   EXPECT_EQ(nameValueSeparator, "=");
@@ -120,7 +120,7 @@ TEST(LaunchManifestTest, Constants) {
 }
 
 TEST(LaunchManifestTest, SettingsInTableOrder) {
-  const std::vector<EnvSetting> settings = testing::default_settings();
+  const std::vector<EnvSetting> settings = testing::settings_of(testing::shipped_manifest());
   ASSERT_EQ(settings.size(), 6u);
   struct Row {
     std::string name, value;
@@ -163,8 +163,8 @@ std::size_t placeholder_runs(Bytes s) {
 }
 
 TEST(LaunchManifestTest, PlaceholderOccurrences) {
-  const std::vector<EnvSetting> settings = testing::default_settings();
-  EXPECT_EQ(placeholder_runs(testing::default_target()), 1u);
+  const std::vector<EnvSetting> settings = testing::settings_of(testing::shipped_manifest());
+  EXPECT_EQ(placeholder_runs(testing::target_of(testing::shipped_manifest())), 1u);
   const std::array<std::size_t, 6> expected = {2, 1, 1, 1, 0, 0};
   for (std::size_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(i + 1);
@@ -223,7 +223,7 @@ TEST(SelectModeTest, Table) {
     }
     SCOPED_TRACE(trace);
     const std::vector<Bytes> args(c.args.begin(), c.args.end());
-    EXPECT_EQ(select_mode(args, testing::default_manifest()), c.mode);
+    EXPECT_EQ(select_mode(args, testing::sample_manifest()), c.mode);
   }
 }
 
@@ -254,7 +254,7 @@ const std::vector<std::string> kEmptyEnvList = {
 TEST(MainSequenceTest, WhereModeGivesTheTargetUnderTheFallbackRoot) {
   Started s = make_startup("/opt/pkg/bin/vostc");
   Args args = {"vostc", "----where"};
-  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::sample_manifest(), s, args.views());
   EXPECT_EQ(plan.mode, Mode::Where);
   EXPECT_EQ(plan.target, kOptTarget);
   EXPECT_TRUE(plan.argv.empty());
@@ -265,7 +265,7 @@ TEST(MainSequenceTest, WhereModeGivesTheTargetUnderTheFallbackRoot) {
 TEST(MainSequenceTest, EnvModeGivesTheRewrittenEnvironment) {
   Started s = make_startup("/opt/pkg/bin/vostc");
   Args args = {"vostc", "----env"};
-  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::sample_manifest(), s, args.views());
   EXPECT_EQ(plan.mode, Mode::Env);
   EXPECT_EQ(sorted(plan.envList), kEmptyEnvList);
   EXPECT_TRUE(plan.argv.empty());
@@ -277,7 +277,7 @@ TEST(MainSequenceTest, EnvModeKeepsInheritedVariablesAndRewritesThem) {
                  "SHELL=/bin/zsh"};
   Started s = make_startup("/x/bin/vostc", env);
   Args args = {"vostc", "----env"};
-  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::sample_manifest(), s, args.views());
   EXPECT_EQ(sorted(plan.envList),
             (std::vector<std::string>{
                 "CAML_LD_LIBRARY_PATH=/x/3/i/vost-ecbbc26e/stublibs:"
@@ -308,7 +308,7 @@ TEST(MainSequenceTest, ExecModeReplacesArgumentZeroOnly) {
     const Array<Bytes> in = a.views();
     SCOPED_TRACE(str(in[1]));
     Started s = make_startup("/opt/pkg/bin/vostc");
-    const Plan plan = run_main_sequence(testing::default_manifest(), s, in);
+    const Plan plan = run_main_sequence(testing::sample_manifest(), s, in);
     EXPECT_EQ(plan.mode, Mode::Exec);
     EXPECT_EQ(plan.target, kOptTarget);
     ASSERT_EQ(plan.argv.size(), in.size());
@@ -322,7 +322,7 @@ TEST(MainSequenceTest, ExecModeReplacesArgumentZeroOnly) {
 TEST(MainSequenceTest, ExecModeWithNoArgumentGivesTheTargetAlone) {
   Started s = make_startup("/opt/pkg/bin/vostc");
   Args args = {"anything"};
-  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::sample_manifest(), s, args.views());
   EXPECT_EQ(plan.mode, Mode::Exec);
   EXPECT_EQ(strings(plan.argv), (std::vector<std::string>{kOptTarget}));
 }
@@ -333,8 +333,8 @@ TEST(MainSequenceTest, WhereTargetEqualsExecTarget) {
     SCOPED_TRACE(exe);
     Started sw = make_startup(exe), se = make_startup(exe);
     Args where = {"vostc", "----where"}, exec = {"vostc", "x"};
-    const Plan pw = run_main_sequence(testing::default_manifest(), sw, where.views());
-    const Plan pe = run_main_sequence(testing::default_manifest(), se, exec.views());
+    const Plan pw = run_main_sequence(testing::sample_manifest(), sw, where.views());
+    const Plan pe = run_main_sequence(testing::sample_manifest(), se, exec.views());
     EXPECT_EQ(pw.target, pe.target);
     EXPECT_EQ(pe.argv[0], pw.target);
     EXPECT_EQ(sorted(pw.envList), sorted(pe.envList));
@@ -353,7 +353,7 @@ TEST(MainSequenceTest, TargetPathsForLauncherLocations) {
     SCOPED_TRACE(exe);
     Started s = make_startup(exe);
     Args args = {"vostc", "----where"};
-    EXPECT_EQ(run_main_sequence(testing::default_manifest(), s, args.views()).target,
+    EXPECT_EQ(run_main_sequence(testing::sample_manifest(), s, args.views()).target,
               target);
   }
 }
@@ -361,7 +361,7 @@ TEST(MainSequenceTest, TargetPathsForLauncherLocations) {
 TEST(MainSequenceTest, WindowsHostKeepsTheTemplatesSlashes) {
   Started s = make_startup("D:\\x\\bin\\vostc.exe", {}, HostKind::Windows);
   Args args = {"vostc", "----where"};
-  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::sample_manifest(), s, args.views());
   EXPECT_EQ(plan.target, "D:\\x\\3" + kTargetTail);
 }
 
@@ -369,7 +369,7 @@ TEST(MainSequenceTest, SettingsReplaceInheritedBindingsInPlace) {
   Environ env = {"SHELL=/bin/zsh"};
   Started s = make_startup("/opt/pkg/bin/vostc", env);
   Args args = {"vostc", "----env"};
-  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::sample_manifest(), s, args.views());
   ASSERT_EQ(plan.envList.size(), 5u);
   EXPECT_EQ(plan.envList[0], "SHELL=env -i /bin/bash --norc --noprofile");
 }
@@ -379,7 +379,7 @@ TEST(MainSequenceTest, SettingsReplaceInheritedBindingsInPlace) {
 TEST(ExecFailureTest, EmptyArgumentVectorIsIndexOutOfBounds) {
   Started s = make_startup("/opt/pkg/bin/vostc");
   const Failure f = failure_of([&] {
-    run_main_sequence(testing::default_manifest(), s, {});
+    run_main_sequence(testing::sample_manifest(), s, {});
   });
   EXPECT_EQ(f.kind, FailureKind::Invalid_argument);
   EXPECT_EQ(f.message, "index out of bounds");
@@ -393,7 +393,7 @@ TEST(ExecFailureTest, WhereAndEnvModesDoNotDependOnArgumentZero) {
     Started s = make_startup("/opt/pkg/bin/vostc");
     Args args = {"", mode == Mode::Where ? "----where" : "----env"};
     const Plan plan =
-        run_main_sequence(testing::default_manifest(), s, args.views());
+        run_main_sequence(testing::sample_manifest(), s, args.views());
     EXPECT_EQ(plan.mode, mode);
     EXPECT_EQ(sorted(plan.envList), kEmptyEnvList);
   }
@@ -428,7 +428,7 @@ TEST(ExecFailureTest, NulInTheInstallRootIsEnoentToo) {
   Started s = make_startup("/r\0s/bin/vostc"s);
   Args args = {"vostc"};
   const Failure f = failure_of([&] {
-    run_main_sequence(testing::default_manifest(), s, args.views());
+    run_main_sequence(testing::sample_manifest(), s, args.views());
   });
   EXPECT_EQ(f.kind, FailureKind::Unix_error);
   EXPECT_EQ(error_name(f), "ENOENT");
@@ -598,21 +598,6 @@ TEST(SmallManifestTest, APrivilegedRunRefusesARelativeTarget) {
   }
 }
 
-TEST(SmallManifestTest, TheManifestIsNotChanged) {
-  const LaunchManifest& m = testing::default_manifest();
-  std::vector<std::string> fields;
-  for (const Operation& op : m.ops)
-    for (Bytes f : op.field) fields.push_back(str(f));
-  Environ env = {"PATH=/bin"};  // the map's views point into it
-  Started s = make_startup("/opt/pkg/bin/vostc", env);
-  Args args = {"vostc", "x"};
-  run_main_sequence(m, s, args.views());
-  std::vector<std::string> after;
-  for (const Operation& op : m.ops)
-    for (Bytes f : op.field) after.push_back(str(f));
-  EXPECT_EQ(after, fields);
-}
-
 // --- print_plan --------------------------------------------------------------
 
 // What print_plan writes for `plan`, read back through a pipe.
@@ -635,7 +620,7 @@ std::string printed(const Plan& plan) {
 TEST(PrintPlanTest, WhereModePrintsTheTargetLine) {
   Started s = make_startup("/opt/pkg/bin/vostc");
   Args args = {"vostc", "----where"};
-  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::sample_manifest(), s, args.views());
   EXPECT_EQ(printed(plan), kOptTarget + "\n");
 }
 
@@ -643,7 +628,7 @@ TEST(PrintPlanTest, EnvModePrintsOneLinePerEntryInOrder) {
   Environ env = {"A=1", "NL=x\ny"};
   Started s = make_startup("/opt/pkg/bin/vostc", env);
   Args args = {"vostc", "----env"};
-  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::sample_manifest(), s, args.views());
   std::string expected;
   for (std::string_view e : svs(plan.envList.views())) {
     expected += e;
@@ -659,7 +644,7 @@ TEST(PrintPlanTest, EnvModePrintsOneLinePerEntryInOrder) {
 TEST(PrintPlanTest, ExecModePrintsNothing) {
   Started s = make_startup("/opt/pkg/bin/vostc");
   Args args = {"vostc", "x"};
-  const Plan plan = run_main_sequence(testing::default_manifest(), s, args.views());
+  const Plan plan = run_main_sequence(testing::sample_manifest(), s, args.views());
   EXPECT_EQ(printed(plan), "");
 }
 

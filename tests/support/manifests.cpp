@@ -1,4 +1,4 @@
-#include "support/default_manifest.h"
+#include "support/manifests.h"
 
 #include <deque>
 #include <fstream>
@@ -9,7 +9,7 @@
 
 namespace vostc::testing {
 
-const LaunchManifest& default_manifest() {
+const LaunchManifest& shipped_manifest() {
   static const std::string file = [] {
     std::ifstream in(VOSTC_BINARY, std::ios::binary);
     std::ostringstream bytes;
@@ -25,18 +25,46 @@ const LaunchManifest& default_manifest() {
   return manifest;
 }
 
-std::vector<EnvSetting> default_settings() {
+std::vector<EnvSetting> settings_of(const LaunchManifest& m) {
   std::vector<EnvSetting> rows;
-  for (const Operation& op : default_manifest().ops)
+  for (const Operation& op : m.ops)
     if (op.op == Op::Set) rows.push_back({op.field[0], op.field[1]});
   return rows;
 }
 
-Bytes default_target() {
-  for (const Operation& op : default_manifest().ops)
+Bytes target_of(const LaunchManifest& m) {
+  for (const Operation& op : m.ops)
     if (op.op == Op::Target) return op.field[0];
   return {};
 }
+
+const LaunchManifest& sample_manifest() {
+  static const std::string P(86, '_');
+  static const std::string pkg = P + "/i/vost-ecbbc26e";
+  static const std::string target = pkg + "/bin/vostc.exe";
+  static const std::string values[] = {
+      pkg + "/stublibs:" + pkg + "/lib/stublibs:$CAML_LD_LIBRARY_PATH",
+      pkg + "/lib:$OCAMLPATH",
+      pkg + "/man:$MAN_PATH",
+      pkg + "/bin:$PATH",
+      "env -i /bin/bash --norc --noprofile",
+      "$PATH:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin",
+  };
+  static const LaunchManifest manifest = manifest_of(target_and_settings(
+      target, {{"CAML_LD_LIBRARY_PATH", values[0]},
+               {"OCAMLPATH", values[1]},
+               {"MAN_PATH", values[2]},
+               {"PATH", values[3]},
+               {"SHELL", values[4]},
+               {"PATH", values[5]}}));
+  return manifest;
+}
+
+std::vector<EnvSetting> sample_settings() {
+  return settings_of(sample_manifest());
+}
+
+Bytes sample_target() { return target_of(sample_manifest()); }
 
 LaunchManifest manifest_of(const std::vector<Operation>& ops) {
   static std::deque<std::vector<Operation>> kept;
