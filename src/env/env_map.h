@@ -29,8 +29,9 @@ struct EnvEntries {
   // entry is a plain C string.
   Array<Bytes> with_nul;
   // Entries made by the settings and the fallback, with their lengths,
-  // not yet looked at for NUL bytes: `settle` does that, where the mode
-  // needs it, and only where mode never does.
+  // not yet looked at for NUL bytes. `settle` looks, in the modes that
+  // need to know (env mode prints them, exec mode passes them to execve);
+  // where mode never looks.
   Array<Bytes> made;
   // The positions of the entries that may be kLongEntry bytes long or more,
   // in no order and perhaps more than once; every other entry is shorter.

@@ -6,9 +6,6 @@
 #include "base/array.h"
 #include "base/failure.h"
 
-#ifndef VOSTC_REGION_CAPACITY
-#define VOSTC_REGION_CAPACITY 16384
-#endif
 
 namespace vostc {
 
@@ -16,7 +13,12 @@ namespace {
 
 using region::kHeaderBytes;
 
+// The build may set another capacity (VOSTC_REGION_CAPACITY in CMake).
+#ifdef VOSTC_REGION_CAPACITY
 constexpr uint32_t kCapacity = VOSTC_REGION_CAPACITY;
+#else
+constexpr uint32_t kCapacity = region::kDefaultCapacity;
+#endif
 static_assert(kCapacity >= kHeaderBytes + 16 && kCapacity % 16 == 0);
 
 constexpr unsigned char le_byte(uint32_t n, int i) {

@@ -581,9 +581,10 @@ TEST(SmallManifestTest, APrivilegedRunRefusesARelativeTarget) {
       Args args = {"l", mode};
       if (*target == '\0') {
         // No target at all: env mode still prints the environment.
-        if (std::string(mode) == "----env")
+        if (std::string(mode) == "----env") {
           EXPECT_EQ(run_main_sequence(small.manifest, s, args.views()).mode,
                     Mode::Env);
+        }
         continue;
       }
       const Failure f =

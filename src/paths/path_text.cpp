@@ -143,12 +143,9 @@ Bytes basename(Bytes p, HostKind h) {
 
 namespace vostc {
 
-// The build names the platform's OS type ("Unix" on Linux and macOS).
-#ifndef VOSTC_OS_TYPE
-#define VOSTC_OS_TYPE "Unix"
-#endif
-
-HostKind native_host() { return host_kind_of(VOSTC_OS_TYPE); }
+// The OS type name of every platform this file is built for (Linux and
+// macOS).
+HostKind native_host() { return host_kind_of("Unix"); }
 
 bool is_plain_absolute(Bytes p) {
   if (p.size() < 2 || p[0] != '/' || p.back() == '/') return false;

@@ -1,7 +1,8 @@
 // The manifest region: the block of bytes inside a launcher executable
 // that holds its launch manifest, read in place by the launcher at start
 // and written by the tools (vostc-make, vostc-relocate), which find it by
-// its magic in the file. C only, so that both sides include it.
+// its magic in the file. It needs no library, so that both sides, the
+// freestanding launcher and the tools, include it.
 //
 // Layout. Every integer is an unsigned 32-bit little-endian number,
 // whatever the machine, so that a tool on one architecture writes the
