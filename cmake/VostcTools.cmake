@@ -9,11 +9,18 @@ add_library(vostc_make_core STATIC
   src/manifest/manifest_file.cpp
   src/manifest/row.cpp
   src/make/command.cpp
+  src/make/default_launcher.cpp
   src/make/files.cpp
   src/make/operations.cpp
   src/make/options.cpp
 )
 target_link_libraries(vostc_make_core PUBLIC vostc_region)
+# Where the running vostc-make is, one small unit per platform.
+if(APPLE)
+  target_sources(vostc_make_core PRIVATE src/make/own_path_macos.cpp)
+else()
+  target_sources(vostc_make_core PRIVATE src/make/own_path_linux.cpp)
+endif()
 
 # vostc_add_tool(NAME MAIN CORE): an installer's tool, built beside vostc
 # and, in static builds, linked statically like it.
@@ -27,6 +34,6 @@ function(vostc_add_tool name main core)
   endif()
 endfunction()
 
-# Writes a manifest into a copy of a prebuilt launcher; installed beside
-# vostc, which it copies unless told otherwise.
+# Writes a manifest into a copy of a prebuilt launcher; installed in bin/,
+# it copies libexec/vostc/vostc unless told otherwise.
 vostc_add_tool(vostc-make src/make/main.cpp vostc_make_core)

@@ -241,23 +241,43 @@ TEST(Make, WritesTheOutputAtomicallyWithMode0755) {
   EXPECT_TRUE(entries(tmp / "d/dir").empty());
 }
 
-// Without --launcher, the vostc installed beside vostc-make.
-TEST(Make, CopiesTheVostcBesideItByDefault) {
-  TempDir tmp;
-  copy_executable(VOSTC_MAKE, tmp / "bin/vostc-make");
-  auto make_here = [&] {
-    return run({tmp / "bin/vostc-make",
-                {"vostc-make", "-o", tmp / "l", "--target", "/t"}, {}, "", {}});
+// Without --launcher, the launcher installed with vostc-make: found from
+// vostc-make's own file, its links followed, in libexec/vostc/ beside its
+// bin/, or else beside it, as in a build tree.
+TEST(Make, FindsItsDefaultLauncherFromItsOwnFile) {
+  const std::string base = read_file(VOSTC_BASE);
+  struct Case {
+    const char* what;
+    std::vector<std::string> launchers;  // relative to the tree
+    std::string copied;                  // the one whose bytes OUTPUT has
+  } cases[] = {
+      {"installed", {"usr/libexec/vostc/vostc"}, "usr/libexec/vostc/vostc"},
+      {"a build tree", {"usr/bin/vostc"}, "usr/bin/vostc"},
+      {"both", {"usr/bin/vostc", "usr/libexec/vostc/vostc"},
+       "usr/libexec/vostc/vostc"},
+      {"neither", {}, ""},
   };
-  RunResult missing = make_here();
-  EXPECT_EQ(missing.err, "vostc-make: " + tmp / "bin/vostc" +
-                             ": cannot read: No such file or directory\n");
-  EXPECT_EQ(missing.status, 1);
-
-  copy_executable(VOSTC_BASE, tmp / "bin/vostc");
-  RunResult r = make_here();
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(outside_region(read_file(tmp / "l")), outside_region(read_file(VOSTC_BASE)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    copy_executable(VOSTC_MAKE, tmp / "usr/bin/vostc-make");
+    // Each launcher ends in its own name, which tells the copies apart.
+    for (const std::string& l : c.launchers) write_file(tmp / l, base + l, 0755);
+    // Run through a link from elsewhere, which must not count as its place.
+    std::filesystem::create_directories(tmp / "link");
+    std::filesystem::create_symlink(tmp / "usr/bin/vostc-make", tmp / "link/vostc-make");
+    RunResult r = run({tmp / "link/vostc-make",
+                       {"vostc-make", "-o", tmp / "l", "--target", "/t"}, {}, "", {}});
+    if (c.copied.empty()) {
+      EXPECT_EQ(r.err, "vostc-make: no launcher to copy: neither " +
+                           tmp / "usr/libexec/vostc/vostc" + " nor " +
+                           tmp / "usr/bin/vostc" + " exists; give --launcher FILE\n");
+      EXPECT_EQ(r.status, 1);
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(outside_region(read_file(tmp / "l")), outside_region(base + c.copied));
+  }
 }
 
 // --help wins over mistakes; output that cannot be written fails the run.

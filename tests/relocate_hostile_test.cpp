@@ -52,9 +52,10 @@ std::vector<std::string> entries(const std::string& dir) {
 }
 
 RunResult relocate(std::vector<std::string> args,
-                   std::function<void()> in_child = {}) {
-  args.insert(args.begin(), VOSTC_RELOCATE);
-  return run({VOSTC_RELOCATE, args, {}, "", std::move(in_child)});
+                   std::function<void()> in_child = {},
+                   const std::string& tool = VOSTC_RELOCATE) {
+  args.insert(args.begin(), tool);
+  return run({tool, args, {}, "", std::move(in_child)});
 }
 
 // A relocation left running, to be killed or raced.
@@ -120,6 +121,23 @@ std::function<void()> as(Ids ids) {
         setresuid(ids.uid, ids.uid, ids.uid) != 0)
       _exit(126);
   };
+}
+
+// A copy of vostc-relocate that another user can run, in `tmp` (made 0755),
+// or empty where a directory above it is closed to others. The build's own
+// may lie where only its owner can enter, as in a checkout under /root or
+// in a directory from `mktemp -d`.
+std::string relocate_for_others(const TempDir& tmp) {
+  const std::string tool = tmp / "tool/vostc-relocate";
+  copy_executable(VOSTC_RELOCATE, tool);
+  fs::permissions(tmp / "tool", fs::perms(0755));
+  fs::permissions(tmp.path(), fs::perms(0755));
+  for (fs::path p = fs::path(tool).parent_path(); p != p.root_path();
+       p = p.parent_path()) {
+    struct stat st;
+    if (stat(p.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return "";
+  }
+  return tool;
 }
 
 // Every extended attribute of a file, name to value.
@@ -191,8 +209,9 @@ TEST(RelocateHostile, RootKeepsOwnerModeCapabilitiesAndEveryAttribute) {
 TEST(RelocateHostile, AnOwnerWhoIsNotRootKeepsTheSetIdBits) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   TempDir tmp;
+  const std::string tool = relocate_for_others(tmp);
+  if (tool.empty()) GTEST_SKIP() << "another user cannot reach " << tmp.path();
   const Ids nobody = user("nobody");
-  chmod(tmp.path().c_str(), 0755);
   const std::string launcher = install_tree(tmp / "R", false);
   ASSERT_EQ(chown((tmp / "R/bin").c_str(), nobody.uid, nobody.gid), 0);
   for (mode_t mode : {04755, 02755, 06755, 04700, 0750}) {
@@ -200,7 +219,7 @@ TEST(RelocateHostile, AnOwnerWhoIsNotRootKeepsTheSetIdBits) {
     copy_executable(VOSTC_BINARY, launcher);
     ASSERT_EQ(chown(launcher.c_str(), nobody.uid, nobody.gid), 0);
     ASSERT_EQ(chmod(launcher.c_str(), mode), 0);
-    RunResult r = relocate({launcher, "/opt/pkg"}, as(nobody));
+    RunResult r = relocate({launcher, "/opt/pkg"}, as(nobody), tool);
     EXPECT_EQ(r.out, launcher + ": 6 slots relocated to /opt/pkg\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
@@ -217,8 +236,9 @@ TEST(RelocateHostile, AnOwnerWhoIsNotRootKeepsTheSetIdBits) {
 TEST(RelocateHostile, WhatAnotherUserCannotKeepIsRefusedUntouched) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   TempDir tmp;
+  const std::string tool = relocate_for_others(tmp);
+  if (tool.empty()) GTEST_SKIP() << "another user cannot reach " << tmp.path();
   const Ids nobody = user("nobody"), daemon = user("daemon");
-  chmod(tmp.path().c_str(), 0755);
   const std::string dir = tmp / "R/bin";
   const std::string launcher = install_tree(tmp / "R", false);
   const bool with_setcap = program_exists("/usr/sbin/setcap");
@@ -270,7 +290,7 @@ TEST(RelocateHostile, WhatAnotherUserCannotKeepIsRefusedUntouched) {
     const auto attributes = xattrs(launcher);
     const struct stat before = stat_of(launcher);
 
-    RunResult r = relocate({launcher, "/opt/pkg"}, as(nobody));
+    RunResult r = relocate({launcher, "/opt/pkg"}, as(nobody), tool);
     EXPECT_EQ(r.err, "vostc-relocate: " + c.err + "\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 1);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "make/default_launcher.h"
 #include "make/files.h"
 #include "make/make_error.h"
 #include "make/operations.h"
@@ -28,10 +29,7 @@ void make_launcher(const Options& options) {
   std::vector<region::Operation> ops = launcher_operations(options, manifest_text);
 
   const std::string launcher =
-      options.launcher ? *options.launcher : beside_self("vostc");
-  if (launcher.empty())
-    throw MakeError(kRefused, "cannot tell where vostc-make is installed, nor "
-                              "so the vostc beside it; give --launcher FILE");
+      options.launcher ? *options.launcher : default_launcher();
   std::string bytes = read_whole_file(launcher);
   region::Region region;
   try {

@@ -106,14 +106,4 @@ void write_executable(const std::string& path, std::string_view bytes) {
   if (dir_fd.get() >= 0) (void)::fsync(dir_fd.get());
 }
 
-std::string beside_self(std::string_view name) {
-  std::string self(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= self.size()) return {};
-  self.resize(static_cast<std::size_t>(n));
-  const std::size_t slash = self.rfind('/');
-  if (slash == std::string::npos) return {};
-  return self.substr(0, slash + 1) + std::string(name);
-}
-
 }  // namespace vostc::make

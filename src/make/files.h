@@ -1,5 +1,5 @@
 // The system calls of vostc-make: one read of each input, one atomic write
-// of the output, and where the tool itself is installed.
+// of the output.
 #pragma once
 
 #include <string>
@@ -17,9 +17,5 @@ std::string read_whole_file(const std::string& path);
 // new file is removed and `path` is left as it was; throws MakeError
 // (refused) "PATH: cannot write: REASON".
 void write_executable(const std::string& path, std::string_view bytes);
-
-// `name` in the directory of the running executable, or empty when the
-// system cannot say where that is.
-std::string beside_self(std::string_view name);
 
 }  // namespace vostc::make

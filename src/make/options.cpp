@@ -11,9 +11,11 @@ constexpr std::string_view kHelp =
 
 Writes a launcher: a copy of the launcher executable FILE with the manifest
 of MANIFEST and OPTIONS in its manifest region, to OUTPUT. FILE defaults to
-the vostc installed beside vostc-make, and may be any vostc launcher, one
-made or relocated before or one built for another architecture: only its
-manifest region is replaced, with the new manifest and no recorded store.
+the launcher installed with vostc-make, DIR/../libexec/vostc/vostc for
+vostc-make in DIR (or else DIR/vostc, as in a build tree), and may be any
+vostc launcher, one made or relocated before or one built for another
+architecture: only its manifest region is replaced, with the new manifest
+and no recorded store.
 
 MANIFEST is a manifest file, one row per line:
   name WORD                  OUTPUT's file name, which it must match
