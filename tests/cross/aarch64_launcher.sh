@@ -22,39 +22,8 @@ for tool in aarch64-linux-gnu-g++ aarch64-linux-gnu-readelf qemu-aarch64; do
   fi
 done
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# Runs a step whose output is only worth showing when it fails.
-quiet() {
-  label=$1
-  shift
-  if ! "$@" >"$work/log" 2>&1; then
-    cat "$work/log"
-    echo "FAIL: $label"
-    exit 1
-  fi
-}
-
-# check LABEL EXPECTED_STDOUT COMMAND...: the command must exit 0, print
-# exactly EXPECTED_STDOUT and nothing on stderr.
-check() {
-  label=$1 expected=$2
-  shift 2
-  before=$failures
-  "$@" >"$work/out" 2>"$work/err"
-  status=$?
-  printf '%s' "$expected" >"$work/expected"
-  [ $status -eq 0 ] || fail "$label: exit status $status"
-  cmp -s "$work/expected" "$work/out" ||
-    { fail "$label: stdout differs (- expected, + got)"
-      diff -u "$work/expected" "$work/out" | tail -n +3; }
-  [ -s "$work/err" ] && { fail "$label: stderr not empty"; cat "$work/err"; }
-  [ $failures -eq $before ] && echo "ok: $label"
-}
+# fail, quiet and check.
+. "$(dirname "$0")/../support/checks.sh"
 
 mkdir -p "$work"
 # The launcher finds itself by its real path: so must the expected output.
