@@ -1,9 +1,10 @@
 // Windows draws random bytes for the C library's rand_s from the system's
 // generator; four draws make the key.
-#define _CRT_RAND_S
-#include <stdlib.h>
-
 #include "env/hash_key.h"
+
+// Declared here: the header declares it only when asked for before its
+// first inclusion, which the build's own includes come ahead of.
+extern "C" int __cdecl rand_s(unsigned int* value);
 
 namespace vostc {
 
