@@ -1,0 +1,207 @@
+#!/bin/sh
+# Cross-builds the Windows launcher with mingw-w64, makes and relocates
+# launchers of it with the build machine's tools, and runs them under wine:
+# the Windows host kind, the command line, the environment's names, exit
+# codes, failures and the directory to start in, for real.
+#   sh windows_launcher.sh SOURCE_DIR WORK_DIR VOSTC_MAKE VOSTC_RELOCATE
+# Wine passes non-ASCII arguments intact only under a UTF-8 locale, gives
+# programs the search path as PATH whatever its Linux spelling, and keeps
+# only the low byte of an exit code as its own status; so the tests run in
+# C.UTF-8, and a small Windows program (spawn.exe) starts a launcher with
+# an environment block of the test's choosing and records its whole exit
+# code. Output goes to files: wine's background services hold inherited
+# pipes open. scripts/test installs wine and the cross compiler; without
+# them this test fails.
+set -u
+if [ $# -ne 4 ]; then
+  echo "usage: $0 SOURCE_DIR WORK_DIR VOSTC_MAKE VOSTC_RELOCATE" >&2
+  exit 2
+fi
+src=$1 work=$2 make=$3 relocate=$4
+
+cc=x86_64-w64-mingw32-gcc-posix
+wine=$(command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } ||
+       command -v wine)
+if ! command -v $cc >/dev/null 2>&1 || [ -z "$wine" ]; then
+  echo "FAIL: the Windows tests need $cc and wine64 (Debian packages" \
+       "gcc-mingw-w64-x86-64-posix, g++-mingw-w64-x86-64-posix, wine and" \
+       "wine64; scripts/bootstrap installs them)"
+  exit 1
+fi
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+quiet() {
+  label=$1
+  shift
+  if ! "$@" >"$work/log" 2>&1; then
+    cat "$work/log"
+    echo "FAIL: $label"
+    exit 1
+  fi
+}
+
+mkdir -p "$work"
+work=$(cd "$work" && pwd -P)
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+# The Windows name of a Linux path: wine's drive Z: is the root.
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+# runw OUT ERR COMMAND...: runs a Windows program, its output in files.
+runw() {
+  out=$1 err=$2
+  shift 2
+  "$wine" "$@" <"$work/empty" >"$out" 2>"$err"
+}
+
+# check LABEL EXPECTED_STATUS EXPECTED_STDOUT EXPECTED_STDERR ARGS...:
+# runs a Windows program under wine and compares both outputs, byte for
+# byte, and wine's exit status.
+check() {
+  label=$1 status_expected=$2 out_expected=$3 err_expected=$4
+  shift 4
+  before=$failures
+  runw "$work/out" "$work/err" "$@"
+  status=$?
+  printf '%s' "$out_expected" >"$work/expected"
+  printf '%s' "$err_expected" >"$work/expected_err"
+  [ $status -eq "$status_expected" ] ||
+    fail "$label: exit status $status, not $status_expected"
+  cmp -s "$work/expected" "$work/out" ||
+    { fail "$label: stdout differs (- expected, + got)"
+      diff -u "$work/expected" "$work/out" | tail -n +3; }
+  cmp -s "$work/expected_err" "$work/err" ||
+    { fail "$label: stderr differs (- expected, + got)"
+      diff -u "$work/expected_err" "$work/err" | tail -n +3; }
+  [ $failures -eq $before ] && echo "ok: $label"
+}
+
+# spawn ENVFILE COMMANDLINE: runs a command line through spawn.exe, its
+# output in $work/out and $work/err and its exit code in $work/code.
+spawn() {
+  rm -f "$work/code"
+  runw "$work/out" "$work/err" "$tools/spawn.exe" "$1" "$(winpath "$work/code")" "$2"
+  [ -f "$work/code" ] || { cat "$work/err"; fail "spawn.exe ran nothing: $2"; }
+}
+
+: >"$work/empty"
+build=$work/build
+quiet "configuring the Windows build" cmake -S "$src" -B "$build" \
+  -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-x86_64-w64-mingw32.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DVOSTC_BUILD_TESTS=OFF -DVOSTC_HOST_MAKE="$make"
+quiet "building vostc-base.exe and vostc.exe" \
+  cmake --build "$build" --target vostc-base vostc -j2
+base=$build/vostc-base.exe
+
+tools=$work/tools
+mkdir -p "$tools"
+for p in probe spawn; do
+  quiet "building $p.exe" $cc -O2 -municode -static -o "$tools/$p.exe" \
+    "$src/tests/windows/$p.c"
+done
+# The first run makes the wine prefix.
+quiet "starting wine" "$wine" "$tools/probe.exe"
+
+# No C runtime of C++, nothing but the system's own libraries.
+x86_64-w64-mingw32-objdump -p "$base" >"$work/pe" 2>&1 || fail "objdump $base"
+grep -q 'file format pei-x86-64' "$work/pe" || fail "$base is not a PE32+ executable"
+dlls=$(grep 'DLL Name:' "$work/pe" | awk '{print $3}' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+[ "$dlls" = "kernel32.dll msvcrt.dll " ] || fail "$base imports $dlls"
+
+tree=$work/tree
+rm -rf "$tree"
+mkdir -p "$tree/bin" "$tree/3/bin" "$tree/3/dir"
+cp "$tools/probe.exe" "$tree/3/bin/probe.exe"
+: >"$tree/3/bin/run.BAT"
+cat >"$work/probe.manifest" <<'MANIFEST'
+target @STORE@/bin/probe.exe
+prefix PATH ; @STORE@/bin
+set-default EDITOR vi
+add-flag --store=@STORE@
+append-flag last
+MANIFEST
+launcher=$tree/bin/probe.exe
+quiet "vostc-make" "$make" --launcher "$base" -o "$launcher" "$work/probe.manifest"
+store=$(winpath "$tree/3")
+
+# The fallback: the store beside the launcher's directory, and the
+# target's slashes after it.
+check "where, as made" 0 "$store/bin/probe.exe
+" "" "$launcher" ----where
+
+# Every argument as the target's C runtime splits it: wine builds the
+# launcher's command line from these, the launcher the target's.
+runw "$work/out" "$work/err" "$launcher" 'a b' '' 'x"y' 'a\b\' 'c\\' '"' \
+  '"a\ b\"' "$(printf 'tab\there')" "$(printf 'caf\303\251 \342\202\254')" \
+  '\\srv\share' ' ' '\' 'a"b c"\'
+status=$?
+grep '^argv:' "$work/out" >"$work/got"
+printf '%s\n' "argv:0:$store/bin/probe.exe" "argv:1:--store=$store" \
+  'argv:2:a b' 'argv:3:' 'argv:4:x"y' 'argv:5:a\b\' 'argv:6:c\\' 'argv:7:"' \
+  'argv:8:"a\ b\"' "$(printf 'argv:9:tab\there')" \
+  "$(printf 'argv:10:caf\303\251 \342\202\254')" 'argv:11:\\srv\share' \
+  'argv:12: ' 'argv:13:\' 'argv:14:a"b c"\' 'argv:15:last' >"$work/expected"
+if [ $status -eq 0 ] && cmp -s "$work/expected" "$work/got" && [ ! -s "$work/err" ]
+then echo "ok: arguments"
+else fail "arguments (status $status; - expected, + got)"
+     diff -u "$work/expected" "$work/got" | tail -n +3; cat "$work/err"; fi
+
+# Path, not PATH, in the caller's environment: the one variable changes
+# and keeps its spelling. The drive directories pass untouched.
+printf '=C:=C:\\x\n=D:=D:\\y z\nPath=C:\\windows\nSystemRoot=C:\\windows\n' >"$work/env"
+spawn "$(winpath "$work/env")" "\"$(winpath "$launcher")\" q"
+grep -E '^env:(=|Path=|PATH=|EDITOR=)' "$work/out" | sort >"$work/got"
+printf '%s\n' "env:=C:=C:\\x" "env:=D:=D:\\y z" "env:EDITOR=vi" \
+  "env:Path=$store/bin;C:\\windows" | sort >"$work/expected"
+if cmp -s "$work/expected" "$work/got"; then echo "ok: Path and =C: entries"
+else fail "Path and =C: entries"; diff -u "$work/expected" "$work/got"; fi
+
+printf 'Path=C:\\windows\nSystemRoot=C:\\windows\n' >"$work/env"
+spawn "$(winpath "$work/env")" "\"$(winpath "$launcher")\" ----env"
+grep -E '^(Path|PATH|EDITOR)=' "$work/out" | sort >"$work/got"
+printf '%s\n' "EDITOR=vi" "Path=$store/bin;C:\\windows" | sort >"$work/expected"
+if cmp -s "$work/expected" "$work/got" && ! grep -q "$(printf '\r')" "$work/out"
+then echo "ok: env mode"; else fail "env mode"; diff -u "$work/expected" "$work/got"; fi
+
+# The target's exit code, all 32 bits of it.
+for code in 0 1 2 255 1000 0xC0000005; do
+  printf 'PROBE_EXIT=%s\nSystemRoot=C:\\windows\n' $code >"$work/env"
+  spawn "$(winpath "$work/env")" "\"$(winpath "$launcher")\""
+  expected=$(printf '%u' $code)
+  got=$(tr -d '\r\n' <"$work/code" 2>/dev/null)
+  if [ "$got" = "$expected" ]; then echo "ok: exit code $code"
+  else fail "exit code $code: the launcher exited with $got"; fi
+done
+
+# Failures: one line, status 2.
+quiet "vostc-make, missing target" "$make" --launcher "$base" \
+  -o "$tree/bin/missing.exe" --target '@STORE@/bin/missing.exe'
+qstore=$(printf '%s' "$store" | sed 's/\\/\\\\/g')
+check "missing target" 2 "" \
+  "Fatal error: exception Unix.Unix_error(Unix.ENOENT, \"execve\", \"$qstore/bin/missing.exe\")
+" "$tree/bin/missing.exe"
+quiet "vostc-make, batch target" "$make" --launcher "$base" \
+  -o "$tree/bin/run.exe" --target '@STORE@/bin/run.BAT'
+check "a .bat target is refused" 2 "" \
+  "Fatal error: exception Sys_error(\"$qstore/bin/run.BAT: a .bat or .cmd target runs through the command interpreter, whose quoting cannot pass arguments safely; it is not started\")
+" "$tree/bin/run.exe" x
+quiet "vostc-make, chdir" "$make" --launcher "$base" \
+  -o "$tree/bin/indir.exe" --target '@STORE@/bin/probe.exe' --chdir '@STORE@/dir'
+runw "$work/out" "$work/err" "$tree/bin/indir.exe"
+got=$(grep '^cwd:' "$work/out")
+[ "$got" = "cwd:$store\\dir" ] && echo "ok: chdir" || fail "chdir: $got"
+quiet "vostc-make, chdir nowhere" "$make" --launcher "$base" \
+  -o "$tree/bin/nowhere.exe" --target '@STORE@/bin/probe.exe' --chdir '@STORE@/none'
+check "chdir to a missing directory" 2 "" \
+  "Fatal error: exception Unix.Unix_error(Unix.ENOENT, \"chdir\", \"$qstore/none\")
+" "$tree/bin/nowhere.exe"
+
+[ $failures -eq 0 ] || exit 1
+rm -rf "$tree" "$work/out" "$work/err" "$work/expected" "$work/expected_err" \
+       "$work/log" "$work/pe" "$work/got" "$work/env" "$work/code"
