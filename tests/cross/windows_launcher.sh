@@ -202,6 +202,44 @@ check "chdir to a missing directory" 2 "" \
   "Fatal error: exception Unix.Unix_error(Unix.ENOENT, \"chdir\", \"$qstore/none\")
 " "$tree/bin/nowhere.exe"
 
+# Relocated to a store on drive C:, with paths that go on with '\'.
+cstore="$WINEPREFIX/drive_c/vostc store"
+rm -rf "$cstore"
+mkdir -p "$cstore/bin"
+cp "$tools/probe.exe" "$cstore/bin/probe.exe"
+relocated=$tree/bin/relocated.exe
+quiet "vostc-make, relocated" "$make" --launcher "$base" -o "$relocated" \
+  --target '@STORE@\bin\probe.exe' --prefix Path ';' '@STORE@\bin'
+quiet "vostc-relocate to C:" "$relocate" "$relocated" 'C:\vostc store'
+check "where, relocated to C:" 0 'C:\vostc store\bin\probe.exe
+' "" "$relocated" ----where
+runw "$work/out" "$work/err" "$relocated" x
+grep -E '^(argv|env:PATH=C:)' "$work/out" | cut -d';' -f1 >"$work/got"
+printf '%s\n' 'argv:0:C:\vostc store\bin\probe.exe' 'argv:1:x' \
+  'env:PATH=C:\vostc store\bin' >"$work/expected"
+if cmp -s "$work/expected" "$work/got"; then echo "ok: exec, relocated to C:"
+else fail "exec, relocated to C:"; diff -u "$work/expected" "$work/got"; fi
+"$relocate" --show "$relocated" >"$work/out" 2>&1
+printf '%s\n' 'target @STORE@\bin\probe.exe' 'prefix Path ; @STORE@\bin' \
+  '# store: C:\vostc store' >"$work/expected"
+if cmp -s "$work/expected" "$work/out"; then echo "ok: --show"
+else fail "--show"; diff -u "$work/expected" "$work/out"; fi
+"$relocate" "$relocated" /opt/store >"$work/out" 2>&1
+status=$?
+printf '%s\n' "vostc-relocate: $relocated: a Windows launcher needs a Windows store such as C:\\store or \\\\server\\share\\store, not \"/opt/store\"" >"$work/expected"
+if [ $status -eq 1 ] && cmp -s "$work/expected" "$work/out"
+then echo "ok: a POSIX store is refused"
+else fail "a POSIX store is refused (status $status)"; diff -u "$work/expected" "$work/out"; fi
+# Cut just past its region: the sections after it name bytes that are gone.
+region=$(grep -obUaP '\x7fVOSTC-MANIFEST' "$relocated" | cut -d: -f1)
+cut=$((region + 16384 + 512))
+head -c $cut "$relocated" >"$tree/bin/cut.exe"
+"$relocate" "$tree/bin/cut.exe" 'C:\x' >"$work/out" 2>&1
+status=$?
+if [ $status -eq 1 ] && grep -q "cut.exe: cut short or damaged: .*past the end of the file ($cut bytes)" "$work/out"
+then echo "ok: a launcher cut short is refused"
+else fail "a launcher cut short is refused (status $status)"; cat "$work/out"; fi
+
 [ $failures -eq 0 ] || exit 1
-rm -rf "$tree" "$work/out" "$work/err" "$work/expected" "$work/expected_err" \
+rm -rf "$cstore"  "$tree" "$work/out" "$work/err" "$work/expected" "$work/expected_err" \
        "$work/log" "$work/pe" "$work/got" "$work/env" "$work/code"
