@@ -202,6 +202,25 @@ check "chdir to a missing directory" 2 "" \
   "Fatal error: exception Unix.Unix_error(Unix.ENOENT, \"chdir\", \"$qstore/none\")
 " "$tree/bin/nowhere.exe"
 
+# Killed, the launcher takes its target with it (the job object); left
+# alone, it waits for it.
+PROBE_SLEEP_MS=6000 "$wine" "$launcher" <"$work/empty" >"$work/out" 2>"$work/err" &
+pid=$!
+tries=0
+while ! grep -q '^cwd:' "$work/out" 2>/dev/null && [ $tries -lt 300 ]; do
+  sleep 0.1
+  tries=$((tries + 1))
+done
+kill -9 $pid
+wait $pid 2>/dev/null
+sleep 9
+if grep -q '^cwd:' "$work/out" && ! grep -q '^slept' "$work/out"
+then echo "ok: a killed launcher ends its target"
+else fail "a killed launcher ends its target"; cat "$work/out" "$work/err"; fi
+PROBE_SLEEP_MS=1000 runw "$work/out" "$work/err" "$launcher"
+grep -q '^slept' "$work/out" && echo "ok: the launcher waits for its target" ||
+  fail "the launcher waits for its target"
+
 # Relocated to a store on drive C:, with paths that go on with '\'.
 cstore="$WINEPREFIX/drive_c/vostc store"
 rm -rf "$cstore"

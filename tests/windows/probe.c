@@ -2,7 +2,8 @@
  * C runtime split them, its whole environment block as the system gave it
  * (entries that begin with '=' included) and its working directory, one
  * line each, in UTF-8 with no carriage return. Exits with the code that
- * PROBE_EXIT holds (decimal or 0x hex), 0 without it. */
+ * PROBE_EXIT holds (decimal or 0x hex), 0 without it; where PROBE_SLEEP_MS
+ * is set, first sleeps that long and then prints "slept". */
 #include <stdlib.h>
 #include <wchar.h>
 #include <windows.h>
@@ -30,6 +31,10 @@ int wmain(int argc, wchar_t** argv) {
   GetCurrentDirectoryW(4096, cwd);
   put("cwd:", cwd);
   wchar_t code[64];
+  if (GetEnvironmentVariableW(L"PROBE_SLEEP_MS", code, 64) > 0) {
+    Sleep((DWORD)wcstoul(code, NULL, 0));
+    put("slept", L"");
+  }
   if (GetEnvironmentVariableW(L"PROBE_EXIT", code, 64) > 0)
     ExitProcess((UINT)wcstoul(code, NULL, 0));
   return 0;
