@@ -99,7 +99,11 @@ bool platform_exe_path(Bytes& path, int& error) {
 }
 
 Bytes resolve_resolved_path(Bytes p, Bytes cwd, HostKind h) {
-  return is_abs(p, h) ? p : normalize(concat(cwd, p, h), h);
+  // A path on a share (\\server\share\...) names no drive, and is no less
+  // absolute for it.
+  const bool on_share = p.size() >= 2 && (p[0] == '\\' || p[0] == '/') &&
+                        (p[1] == '\\' || p[1] == '/');
+  return is_abs(p, h) || on_share ? p : normalize(concat(cwd, p, h), h);
 }
 
 Bytes resolve_path(Bytes p, Bytes cwd, HostKind h) {
