@@ -100,7 +100,8 @@ void exec_plan(Plan& plan) {
   // the launcher's own.
   startup.cbReserved2 = 0;
   startup.lpReserved2 = nullptr;
-  startup.dwFlags |= STARTF_USESTDHANDLES;
+  // The standard handles take the place of a hot key the caller gave.
+  startup.dwFlags = (startup.dwFlags & ~STARTF_USEHOTKEY) | STARTF_USESTDHANDLES;
   pass_on_standard_handle(STD_INPUT_HANDLE, startup.hStdInput);
   pass_on_standard_handle(STD_OUTPUT_HANDLE, startup.hStdOutput);
   pass_on_standard_handle(STD_ERROR_HANDLE, startup.hStdError);
