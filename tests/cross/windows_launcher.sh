@@ -135,6 +135,23 @@ store=$(winpath "$tree/3")
 check "where, as made" 0 "$store/bin/probe.exe
 " "" "$launcher" ----where
 
+# Reached through links, to the file and to its directory, it falls back
+# on the store beside its real place.
+mkdir -p "$tree/links"
+ln -s "$launcher" "$tree/links/probe.exe"
+ln -s "$tree/bin" "$tree/links/bin"
+check "where, through a link" 0 "$store/bin/probe.exe
+" "" "$tree/links/probe.exe" ----where
+check "where, through a linked directory" 0 "$store/bin/probe.exe
+" "" "$tree/links/bin/probe.exe" ----where
+
+# Deeper than MAX_PATH (260): the system's record is read whole.
+deep=$tree/$(printf '%0120d' 0)/$(printf '%0120d' 1)/$(printf '%060d' 2)
+mkdir -p "$deep/bin"
+cp "$launcher" "$deep/bin/probe.exe"
+check "where, deeper than MAX_PATH" 0 "$(winpath "$deep")\\3/bin/probe.exe
+" "" "$deep/bin/probe.exe" ----where
+
 # Every argument as the target's C runtime splits it: wine builds the
 # launcher's command line from these, the launcher the target's.
 runw "$work/out" "$work/err" "$launcher" 'a b' '' 'x"y' 'a\b\' 'c\\' '"' \
