@@ -18,7 +18,8 @@ if(VOSTC_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 set(VOSTC_LAUNCHER_LIBC "host")
-if(VOSTC_STATIC AND VOSTC_MUSL AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(VOSTC_STATIC AND VOSTC_MUSL AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   AND NOT WIN32)
   find_file(VOSTC_MUSL_SPECS musl-gcc.specs
     PATHS /usr/lib/${CMAKE_SYSTEM_PROCESSOR}-linux-musl
           /usr/lib/musl/lib /usr/local/musl/lib
@@ -28,7 +29,21 @@ if(VOSTC_STATIC AND VOSTC_MUSL AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   endif()
 endif()
 
-if(VOSTC_LAUNCHER_LIBC STREQUAL "musl")
+if(WIN32)
+  # Windows: the system's C library (msvcrt.dll), the compiler's own
+  # support code linked in, the wide entry point, the Windows host kind and
+  # environment names that compare as Windows compares them.
+  # Zero-filled data goes to .data, not .bss, where each object has a
+  # section of its own: the arena's first block would take 64 KiB of file.
+  target_compile_options(vostc_launcher_flags INTERFACE
+    -include ${PROJECT_SOURCE_DIR}/src/base/windows_compat.h
+    -fno-data-sections -fno-asynchronous-unwind-tables -fno-unwind-tables)
+  target_compile_definitions(vostc_launcher_flags INTERFACE
+    VOSTC_ENV_NAMES_FOLD_CASE=1 UNICODE _UNICODE)
+  target_link_options(vostc_launcher_flags INTERFACE
+    -municode -static -Wl,--gc-sections)
+  message(STATUS "vostc launcher: Windows, static, on the system's C library")
+elseif(VOSTC_LAUNCHER_LIBC STREQUAL "musl")
   # A launcher runs within the stack a small C program needs (a 12 KiB
   # limit leaves it about 3.5 KiB): no function may keep a large buffer
   # there.

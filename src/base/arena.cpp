@@ -1,9 +1,9 @@
 #include "base/arena.h"
 
 #include <stdint.h>
-#include <sys/mman.h>
 
 #include "base/failure.h"
+#include "base/pages.h"
 
 namespace vostc {
 
@@ -44,9 +44,8 @@ void Arena::grow(size_t at_least, size_t align) {
   if (bytes < at_least + header) bytes = at_least + header;
   bytes = (bytes + kPage - 1) & ~(kPage - 1);
   block_bytes_ = 2 * bytes;
-  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) out_of_memory();
+  void* memory = map_pages(bytes);
+  if (memory == nullptr) out_of_memory();
   Block* block = static_cast<Block*>(memory);
   block->previous = last_;
   block->bytes = bytes;
@@ -80,7 +79,7 @@ bool Arena::extend(const void* p, size_t old_size, size_t new_size) {
 void Arena::release() {
   while (last_ != nullptr) {
     Block* previous = last_->previous;
-    munmap(last_, last_->bytes);
+    unmap_pages(last_, last_->bytes);
     last_ = previous;
   }
   next_ = end_ = nullptr;

@@ -26,6 +26,9 @@ struct Failure {
   Bytes call;       // Unix_error only
   Bytes argument;   // Unix_error only
   Bytes message;    // Sys_error and Invalid_argument only
+  // `error` is the system's own code (Windows), which has no errno
+  // counterpart and must not pass for the errno value that shares it.
+  bool own_code = false;
 
   static Failure unix_error(int errnum, Bytes call, Bytes argument);
   static Failure sys_error(Bytes message);

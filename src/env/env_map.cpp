@@ -4,6 +4,7 @@
 
 #include "base/words.h"
 #include "env/global_substitute.h"
+#include "env/name_case.h"
 #include "env/prefault.h"
 
 namespace vostc {
@@ -51,16 +52,22 @@ void EnvMap::resize_slots(size_t slot_count) {
 
 namespace {
 
+// The loads of the hash see names as they compare: folded where case does
+// not count.
 uint64_t load8(const char* p) {
   uint64_t word;
   memcpy(&word, p, 8);
-  return word;
+  return kEnvNamesFoldCase ? fold_case_word(word) : word;
 }
 
 uint64_t load4(const char* p) {
   uint32_t word;
   memcpy(&word, p, 4);
-  return word;
+  return kEnvNamesFoldCase ? fold_case_word(word) : word;
+}
+
+unsigned char name_byte(char c) {
+  return static_cast<unsigned char>(kEnvNamesFoldCase ? fold_case(c) : c);
 }
 
 }  // namespace
@@ -92,9 +99,8 @@ uint64_t EnvMap::hash(Bytes name) const {
     a = load4(p);
     b = load4(p + n - 4);
   } else if (n > 0) {
-    a = uint64_t{static_cast<unsigned char>(p[0])} << 16 |
-        uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
-        static_cast<unsigned char>(p[n - 1]);
+    a = uint64_t{name_byte(p[0])} << 16 | uint64_t{name_byte(p[n / 2])} << 8 |
+        name_byte(p[n - 1]);
   }
   // The low bits of one product see only the low bits of its factors; a
   // second multiplication spreads every byte over the bits that pick the
@@ -107,7 +113,7 @@ uint64_t EnvMap::hash(Bytes name) const {
 bool EnvMap::has_name(size_t binding, Bytes name) const {
   const char* entry = list_.entries[binding];
   for (size_t i = 0; i < name.size(); ++i)
-    if (entry[i] != name[i]) return false;
+    if (name_byte(entry[i]) != name_byte(name[i])) return false;
   return entry[name.size()] == '=';
 }
 
@@ -136,6 +142,12 @@ void EnvMap::store(Bytes entry, size_t name_length,
   const size_t slot = slot_of(entry.substr(0, name_length), h);
   const bool bound = slots_[slot] != 0;
   const size_t binding = bound ? binding_of(slots_[slot]) : list_.size();
+  // Where case does not count, a bound name keeps its spelling: a setting
+  // of PATH changes an inherited Path and leaves it Path. Folding keeps
+  // the length, and the entry is text made for the map.
+  if (kEnvNamesFoldCase && bound && !list_.is_removed(binding))
+    memcpy(const_cast<char*>(entry.data()), list_.entries[binding],
+           name_length);
   if (bound && list_.is_removed(binding)) {
     list_.removed[binding] = false;
     --list_.removed_count;

@@ -136,7 +136,9 @@ Bytes to_string(const Failure& f) {
   switch (f.kind) {
     case FailureKind::Unix_error:
       out += "Unix.Unix_error(Unix.";
-      if (const ErrorCode code = unix_error_of_code(f.error); code.index >= 0) {
+      if (const ErrorCode code = f.own_code ? ErrorCode{-1, f.error}
+                                            : unix_error_of_code(f.error);
+          code.index >= 0) {
         out += error_table[code.index].name;
       } else {
         out += "EUNKNOWNERR ";

@@ -156,26 +156,10 @@ void print_plan(const Plan& plan, int fd) {
   if (plan.mode == Mode::Where) {
     write_line(fd, plan.target);
   } else if (plan.mode == Mode::Env) {
+    for (Bytes entry : passed_through_entries()) write_line(fd, entry);
     for (size_t i = 0; i < plan.envList.size(); ++i)
       write_line(fd, plan.envList[i]);
   }
-}
-
-void exec_plan(Plan& plan) {
-  // Every view points at NUL-terminated storage (see Plan), so the system
-  // gets the strings where they already are.
-  Array<char*> argv(plan.argv.size() + 1);
-  for (Bytes arg : plan.argv) argv.push_back(const_cast<char*>(arg.data()));
-  argv.push_back(nullptr);
-  plan.envList.entries.push_back(nullptr);
-  if (plan.has_chdir) {
-    if (plan.chdir.contains('\0'))
-      fail(Failure::unix_error(ENOENT, "chdir", plan.chdir));
-    if (chdir(plan.chdir.data()) != 0) uerror("chdir", plan.chdir);
-  }
-  execve(plan.target.data(), argv.data(),
-         const_cast<char* const*>(plan.envList.entries.data()));
-  uerror("execve", plan.target);
 }
 
 void run(int argc, char** argv, char** environ) {

@@ -90,8 +90,15 @@ Arguments apply_operations(const LaunchManifest& manifest, bool secure,
 Plan run_main_sequence(const LaunchManifest& manifest, const Startup& startup,
                        EnvMap& envMap, Slice<Bytes> args);
 
-// Prints the plan's lines (where and env modes) to `fd`, one write per line.
+// Prints the plan's lines (where and env modes) to `fd`, one write per line;
+// in env mode the passed-through entries come first, as the target gets them.
 void print_plan(const Plan& plan, int fd);
+
+// Inherited entries that the map never holds and the target receives as
+// they are, ahead of the others: on Windows those that begin with '=' (the
+// working directory of each drive, "=C:=C:\x"), which are no variable a
+// manifest can name. None elsewhere.
+Slice<Bytes> passed_through_entries();
 
 // Changes to the plan's directory, if it has one (Unix_error(code, "chdir",
 // dir) when it cannot), and replaces the process with the plan's target;

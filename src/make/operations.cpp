@@ -30,10 +30,12 @@ std::vector<Operation> launcher_operations(const Options& options,
                                     error.what());
     }
     // The name row of a manifest that once chose the launcher's file name
-    // now only confirms the one -o gives.
+    // now only confirms the one -o gives; a Windows launcher's file name
+    // carries .exe after it.
     const std::string_view output = options.output;
     const std::string_view output_name = output.substr(output.rfind('/') + 1);
-    if (text.name_line != 0 && text.name != output_name)
+    if (text.name_line != 0 && text.name != output_name &&
+        text.name + ".exe" != output_name)
       throw MakeError(kRefused, file + ":" + std::to_string(text.name_line) +
                                     ": the manifest names the launcher \"" +
                                     text.name + "\" but -o names it \"" +

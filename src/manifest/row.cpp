@@ -99,11 +99,12 @@ Field with_slots(std::string_view text, bool expands) {
       throw RowError("@STORE@ follows " + shown(text[at - 1]) +
                      "; it must begin a path");
     const std::size_t after = at + kStoreToken.size();
-    if (after < text.size() && text[after] != '/' && text[after] != ':' &&
-        text[after] != ' ')
+    // A Windows launcher's paths go on after the store with '\'.
+    if (after < text.size() && text[after] != '/' && text[after] != '\\' &&
+        text[after] != ':' && text[after] != ' ')
       throw RowError("@STORE@ is followed by " + shown(text[after]) +
-                     "; it must end the text or be followed by '/', ':' or a "
-                     "space");
+                     "; it must end the text or be followed by '/', '\\', "
+                     "':' or a space");
     field.text.append(text, copied, at - copied);
     field.slots.push_back(static_cast<std::uint32_t>(field.text.size()));
     field.text.append(region::kPlaceholderLength, region::kPlaceholderByte);

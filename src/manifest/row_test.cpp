@@ -18,6 +18,11 @@ TEST(ManifestRow, StoresEachKeywordAsItsOperation) {
     std::vector<Field> stored;
   } cases[] = {
       {Keyword::Target, {"@STORE@/bin/t"}, Op::Target, {{P + "/bin/t", {0}}}},
+      // A Windows launcher's paths.
+      {Keyword::Target, {"@STORE@\\bin\\t.exe"}, Op::Target,
+       {{P + "\\bin\\t.exe", {0}}}},
+      {Keyword::Prefix, {"Path", ";", "@STORE@\\bin"}, Op::Prefix,
+       {{"Path", {}}, {";", {}}, {P + "\\bin", {0}}}},
       {Keyword::Set, {"PATH", "@STORE@/bin:@STORE@/sbin:$PATH"}, Op::Set,
        {{"PATH", {}}, {P + "/bin:" + P + "/sbin:$PATH", {0, 91}}}},
       {Keyword::Set, {"E", ""}, Op::Set, {{"E", {}}, {"", {}}}},
@@ -97,13 +102,13 @@ TEST(ManifestRow, RefusesWhatTheLauncherCouldNotDoFaithfully) {
       {Keyword::Set, {"X", "a/@STORE@"}, "@STORE@ follows '/'; it must begin a path"},
       {Keyword::Target, {"@STORE@.exe"},
        "@STORE@ is followed by '.'; it must end the text or be followed by "
-       "'/', ':' or a space"},
+       "'/', '\\', ':' or a space"},
       {Keyword::AppendFlag, {"@STORE@@STORE@"},
        "@STORE@ is followed by '@'; it must end the text or be followed by "
-       "'/', ':' or a space"},
+       "'/', '\\', ':' or a space"},
       {Keyword::SetDefault, {"X", "@STORE@_x"},
        "@STORE@ is followed by '_'; it must end the text or be followed by "
-       "'/', ':' or a space"},
+       "'/', '\\', ':' or a space"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

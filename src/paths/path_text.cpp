@@ -143,9 +143,6 @@ Bytes basename(Bytes p, HostKind h) {
 
 namespace vostc {
 
-// The OS type name of every platform this file is built for (Linux and
-// macOS).
-HostKind native_host() { return host_kind_of("Unix"); }
 
 bool is_plain_absolute(Bytes p) {
   if (p.size() < 2 || p[0] != '/' || p.back() == '/') return false;

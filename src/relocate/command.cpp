@@ -10,6 +10,7 @@
 
 #include "region/codec.h"
 #include "relocate/elf_layout.h"
+#include "relocate/pe_layout.h"
 #include "relocate/launcher_dir.h"
 #include "relocate/launcher_file.h"
 #include "relocate/manifest_text.h"
@@ -17,6 +18,7 @@
 #include "relocate/quoted_bytes.h"
 #include "relocate/slots.h"
 #include "relocate/tool_error.h"
+#include "relocate/windows_store.h"
 
 namespace vostc::relocate {
 
@@ -58,6 +60,12 @@ std::string relocate(const std::string& launcher, const Options& options) {
   // and tell the installer it is ready.
   if (auto fault = elf_layout_fault(file.bytes()))
     throw ToolError(kFailed, launcher + ": cut short or damaged: " + *fault);
+  const bool pe = is_pe(file.bytes());
+  if (auto fault = pe ? pe_layout_fault(file.bytes(), current.offset, current.capacity)
+                      : std::nullopt)
+    throw ToolError(kFailed, launcher + ": cut short or damaged: " + *fault);
+  if (auto fault = store_kind_fault(options.store, pe))
+    throw ToolError(kFailed, launcher + ": " + *fault);
   if (options.dry_run) return dry_run_report(launcher, options.store, plan);
   const std::string summary = launcher + ": " + slots_text(plan.slots.size());
   // Rewriting the slots with their own text would only touch the file's

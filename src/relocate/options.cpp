@@ -2,6 +2,7 @@
 
 #include "relocate/store_path.h"
 #include "relocate/tool_error.h"
+#include "relocate/windows_store.h"
 
 namespace vostc::relocate {
 
@@ -132,8 +133,14 @@ Options parse_options(const std::vector<std::string_view>& args) {
     throw usage("expected LAUNCHER... and STORE, got " + got);
   options.launchers.assign(operands.begin(), operands.end() - 1);
   options.store = operands.back();
-  check_new_store_path(options.store);
-  if (options.from) check_store_path(*options.from, "OLD (--from)");
+  // Whether a Windows store suits each launcher is a question for its file.
+  if (is_windows_store(options.store)) {
+    check_new_windows_store(options.store);
+  } else {
+    check_new_store_path(options.store);
+  }
+  if (options.from && !is_windows_store(*options.from))
+    check_store_path(*options.from, "OLD (--from)");
   return options;
 }
 
