@@ -29,21 +29,8 @@ if ! command -v $cc >/dev/null 2>&1 || [ -z "$wine" ]; then
   exit 1
 fi
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-quiet() {
-  label=$1
-  shift
-  if ! "$@" >"$work/log" 2>&1; then
-    cat "$work/log"
-    echo "FAIL: $label"
-    exit 1
-  fi
-}
+# fail, quiet and check.
+. "$(dirname "$0")/../support/checks.sh"
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd -P)
