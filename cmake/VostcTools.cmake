@@ -2,7 +2,7 @@
 # read and write it, and the rows of a manifest file.
 
 # The manifest region in a launcher file, found, decoded and rewritten.
-add_library(vostc_region STATIC src/region/codec.cpp)
+add_library(vostc_region STATIC src/region/codec.cpp src/region/reader.cpp)
 target_include_directories(vostc_region PUBLIC ${PROJECT_SOURCE_DIR}/src)
 
 add_library(vostc_make_core STATIC

@@ -89,7 +89,7 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
       {"", {tmp / "none", "--target", "/t"},
        tmp / "none" + ": cannot read: No such file or directory\n", 1},
       {"target /t\n", {m, "--launcher", m},
-       m + ": no manifest region (not a vostc launcher)\n", 1},
+       m + ": not a launcher (no manifest region)\n", 1},
       {"target /t\n", {m, "--launcher", tmp / "two"},
        tmp / "two" + ": more than one manifest region\n", 1},
       {"", {"--target", "/t", "--frob"},

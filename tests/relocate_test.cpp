@@ -261,7 +261,7 @@ TEST(Relocate, SeveralLaunchersAndTheLaunchersInADirectory) {
                        elsewhere + ": 6 slots relocated to /opt/pkg\n" +
                        tmp / "empty" + ": no launcher in it; nothing written\n");
   EXPECT_EQ(r.err, "vostc-relocate: " + dir +
-                       "/f-probe: no manifest region (not a vostc launcher)\n");
+                       "/f-probe: not a launcher (no manifest region)\n");
   EXPECT_EQ(r.status, 1);
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(read_file(untouched[i]) == before[i]);
   EXPECT_EQ(entries(dir),
@@ -397,9 +397,9 @@ TEST(Relocate, RefusalsLeaveEveryFileAsItWas) {
            " bytes more than its region of " + std::to_string(capacity) +
            " bytes holds"},
       {{probe, "/opt"}, 1,
-       probe + ": no manifest region (not a vostc launcher)"},
+       probe + ": not a launcher (no manifest region)"},
       {{"--show", probe}, 1,
-       probe + ": no manifest region (not a vostc launcher)"},
+       probe + ": not a launcher (no manifest region)"},
       {{twice, "/opt"}, 1, twice + ": more than one manifest region"},
       {{dir + "/none", "/opt"}, 1,
        "cannot read \"" + dir + "/none\": No such file or directory"},

@@ -25,7 +25,7 @@ bool emit(std::FILE* stream, std::string_view text) {
 void make_launcher(const Options& options) {
   const std::string manifest_text =
       options.manifest ? read_whole_file(*options.manifest) : std::string();
-  std::vector<region::Operation> ops = launcher_operations(options, manifest_text);
+  std::vector<region::OwnedOperation> ops = launcher_operations(options, manifest_text);
 
   const std::string launcher =
       options.launcher ? *options.launcher : beside_self("vostc");

@@ -8,7 +8,7 @@ namespace {
 
 using region::Field;
 using region::Op;
-using region::Operation;
+using region::OwnedOperation;
 
 constexpr std::array<KeywordInfo, 11> kKeywords = {{
     {Keyword::Name, "name", 1, "WORD"},
@@ -123,7 +123,7 @@ Field target(std::string_view path) {
   return with_slots(path, false);
 }
 
-Operation argv0(std::string_view mode) {
+OwnedOperation argv0(std::string_view mode) {
   if (mode == "target") return {Op::Argv0Target, {}};
   if (mode == "invoked") return {Op::Argv0Invoked, {}};
   if (mode.empty()) throw RowError("argv0 needs target, invoked or a word");
@@ -153,7 +153,7 @@ void check_name_word(std::string_view word) {
                    "\" must begin with a letter or digit");
 }
 
-Operation make_operation(Keyword keyword,
+OwnedOperation make_operation(Keyword keyword,
                          const std::vector<std::string_view>& f) {
   switch (keyword) {
     case Keyword::Target: return {Op::Target, {target(f[0])}};

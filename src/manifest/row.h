@@ -71,7 +71,7 @@ void check_name_word(std::string_view word);
 
 // The operation of a row other than `name`, from its fields as written,
 // keyword_info(keyword).fields of them. Throws RowError.
-region::Operation make_operation(Keyword keyword,
+region::OwnedOperation make_operation(Keyword keyword,
                                  const std::vector<std::string_view>& fields);
 
 }  // namespace vostc::manifest

@@ -41,7 +41,7 @@ TEST(ManifestRow, StoresEachKeywordAsItsOperation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(keyword_info(c.keyword).word) + " " +
                  std::string(c.fields[0]));
-    region::Operation op = make_operation(c.keyword, c.fields);
+    region::OwnedOperation op = make_operation(c.keyword, c.fields);
     EXPECT_EQ(op.op, c.op);
     ASSERT_EQ(op.fields.size(), c.stored.size());
     for (std::size_t i = 0; i < op.fields.size(); ++i) {

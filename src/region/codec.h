@@ -19,7 +19,7 @@ struct Field {
   std::vector<std::uint32_t> slots;  // offsets into text, rising
 };
 
-struct Operation {
+struct OwnedOperation {
   Op op;
   std::vector<Field> fields;  // as many as field_count(op)
 };
@@ -29,7 +29,7 @@ struct Region {
   std::uint32_t capacity = 0;    // bytes, header included
   std::uint32_t slot_length = kPlaceholderLength;
   std::string store;             // recorded by vostc-relocate; empty if none
-  std::vector<Operation> ops;
+  std::vector<OwnedOperation> ops;
 };
 
 // A file that holds no region, more than one, or one that cannot be read.

@@ -53,7 +53,7 @@ bool names_variable(Op op) {
 }
 
 std::string describe_op(const region::Region& region, std::size_t index) {
-  const region::Operation& op = region.ops[index];
+  const region::OwnedOperation& op = region.ops[index];
   std::string text = "op " + std::to_string(index + 1) + " (" +
                      std::string(keyword(op.op));
   if (names_variable(op.op) && !op.fields.empty())
@@ -72,7 +72,7 @@ std::string describe_slot(const region::Region& region, const SlotRef& slot) {
 std::string manifest_text(const region::Region& region, const SlotMap& slots) {
   std::string text;
   for (std::size_t i = 0; i < region.ops.size(); ++i) {
-    const region::Operation& op = region.ops[i];
+    const region::OwnedOperation& op = region.ops[i];
     std::string row(keyword(op.op));
     for (std::size_t f = 0; f < op.fields.size(); ++f) {
       const std::string shown =
