@@ -5,6 +5,10 @@
 add_library(vostc_region STATIC src/region/codec.cpp src/region/reader.cpp)
 target_include_directories(vostc_region PUBLIC ${PROJECT_SOURCE_DIR}/src)
 
+# What both tools share: the layout check of a launcher file.
+add_library(vostc_toolkit STATIC src/toolkit/elf_layout.cpp)
+target_link_libraries(vostc_toolkit PUBLIC vostc_region)
+
 add_library(vostc_make_core STATIC
   src/manifest/manifest_file.cpp
   src/manifest/row.cpp
@@ -13,7 +17,7 @@ add_library(vostc_make_core STATIC
   src/make/operations.cpp
   src/make/options.cpp
 )
-target_link_libraries(vostc_make_core PUBLIC vostc_region)
+target_link_libraries(vostc_make_core PUBLIC vostc_toolkit)
 
 # vostc_add_tool(NAME MAIN CORE): an installer's tool, built beside vostc
 # and, in static builds, linked statically like it.

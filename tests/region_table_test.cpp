@@ -4,6 +4,7 @@
 // the built launcher, vostc-relocate and vostc-make.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -162,6 +163,61 @@ TEST(RegionTable, TheBuiltLauncherAndToolsRefuseEachAlike) {
     EXPECT_EQ(made.err, "vostc-make: " + launcher + words);
     EXPECT_EQ(made.status, 1);
     EXPECT_EQ(read_file(launcher), file);
+  }
+}
+
+// Files whose region the launcher would not read as the tools would: a
+// capacity patched past the region, an executable cut short just past it,
+// and a broken magic with another launcher's region appended. Neither tool
+// shows, rewrites or copies them.
+TEST(RegionTable, TheToolsRefuseALauncherLaidOutOtherwiseThanItReads) {
+  TempDir tmp;
+  const std::string base = read_file(VOSTC_BASE);
+  const Region fresh = region::find_region(base);
+  const std::string other = read_file(VOSTC_OTHER_LAUNCHER);
+  const Region other_region = region::find_region(other);
+  const std::string at = std::to_string(fresh.offset);
+  struct Case {
+    std::string name, file, launcher_err, tool_err;
+  } cases[] = {
+      {"capacity 30000", base.substr(0, fresh.offset + 20) + le(30000) +
+                             base.substr(fresh.offset + 24),
+       "capacity 30000 runs past the end of the " +
+           std::to_string(fresh.capacity) + " bytes that hold it",
+       ""},
+      {"cut short past the region",
+       base.substr(0, fresh.offset + fresh.capacity + 1), "", ""},
+      {"broken magic, another region appended",
+       base.substr(0, fresh.offset + 15) + "x" + base.substr(fresh.offset + 16) +
+           other.substr(other_region.offset, other_region.capacity),
+       "its magic is damaged", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string launcher = tmp / "l";
+    write_file(launcher, c.file, 0755);
+    const RunResult ran = run({launcher, {"l", "----where"}, {}, "", {}});
+    if (!c.launcher_err.empty())
+      EXPECT_EQ(ran.err, "Fatal error: exception Sys_error(\"damaged launch manifest: " +
+                             c.launcher_err + "\")\n");
+    EXPECT_NE(ran.status, 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"vostc-relocate", "--show", launcher},
+          {"vostc-relocate", launcher, "/s"},
+          {"vostc-relocate", tmp.path(), "/s"}}) {
+      const RunResult r = run({VOSTC_RELOCATE, args, {}, "", {}});
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_TRUE(r.err.starts_with("vostc-relocate: " + launcher + ": ")) << r.err;
+    }
+    const RunResult made = run({VOSTC_MAKE,
+                                {"vostc-make", "--launcher", launcher, "-o",
+                                 tmp / "out", "--target", "/t"},
+                                {}, "", {}});
+    EXPECT_EQ(made.status, 1);
+    EXPECT_TRUE(made.err.starts_with("vostc-make: " + launcher + ": ")) << made.err;
+    EXPECT_FALSE(std::filesystem::exists(tmp / "out"));
+    EXPECT_EQ(read_file(launcher), c.file);
   }
 }
 

@@ -258,10 +258,11 @@ TEST(Relocate, SeveralLaunchersAndTheLaunchersInADirectory) {
                           "/opt/pkg"});
   EXPECT_EQ(r.out, dir + "/a-launcher: 6 slots relocated to /opt/pkg\n" + dir +
                        "/b-other: 4 slots relocated to /opt/pkg\n" +
-                       elsewhere + ": 6 slots relocated to /opt/pkg\n" +
-                       tmp / "empty" + ": no launcher in it; nothing written\n");
+                       elsewhere + ": 6 slots relocated to /opt/pkg\n");
   EXPECT_EQ(r.err, "vostc-relocate: " + dir +
-                       "/f-probe: not a launcher (no manifest region)\n");
+                       "/f-probe: not a launcher (no manifest region)\n"
+                       "vostc-relocate: " + tmp / "empty" +
+                       ": no launcher in it; nothing written\n");
   EXPECT_EQ(r.status, 1);
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(read_file(untouched[i]) == before[i]);
   EXPECT_EQ(entries(dir),

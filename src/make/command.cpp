@@ -10,6 +10,7 @@
 #include "make/operations.h"
 #include "make/options.h"
 #include "region/codec.h"
+#include "toolkit/elf_layout.h"
 
 namespace vostc::make {
 
@@ -39,6 +40,11 @@ void make_launcher(const Options& options) {
   } catch (const region::RegionError& error) {
     throw MakeError(kRefused, launcher + ": " + error.what());
   }
+  // A launcher cut short, or whose region it would not read as written
+  // here, would only fail when run.
+  if (auto fault = toolkit::launcher_layout_fault(bytes, region.offset,
+                                                  region.capacity))
+    throw MakeError(kRefused, launcher + ": " + *fault);
   // A fresh region: the placeholder in every slot and no store, whatever
   // the launcher held before.
   region.slot_length = region::kPlaceholderLength;

@@ -52,6 +52,10 @@ void append_field(std::string& out, const Field& field) {
 
 }  // namespace
 
+bool holds_magic(std::string_view file) {
+  return find_magic(file, 0) != std::string_view::npos;
+}
+
 Region find_region(std::string_view file) {
   const std::size_t offset = find_magic(file, 0);
   if (offset == std::string_view::npos)

@@ -43,6 +43,10 @@ class RegionError : public std::runtime_error {
 // version N (this tool reads version 1)", "damaged manifest region: ...".
 Region find_region(std::string_view file);
 
+// Whether `file` holds the region's magic anywhere: a launcher, whole or
+// damaged, rather than some other file.
+bool holds_magic(std::string_view file);
+
 // The bytes of the region's body (store, op count, ops).
 std::string encode_body(const Region& region);
 

@@ -9,7 +9,6 @@
 #include <new>
 
 #include "region/codec.h"
-#include "relocate/elf_layout.h"
 #include "relocate/launcher_dir.h"
 #include "relocate/launcher_file.h"
 #include "relocate/manifest_text.h"
@@ -17,6 +16,7 @@
 #include "relocate/quoted_bytes.h"
 #include "relocate/slots.h"
 #include "relocate/tool_error.h"
+#include "toolkit/elf_layout.h"
 
 namespace vostc::relocate {
 
@@ -37,12 +37,19 @@ ToolError about(const std::string& launcher, const std::exception& error) {
   return ToolError(kFailed, launcher + ": " + error.what());
 }
 
+// The launcher's region, once the file is known to be a launcher whose
+// region the launcher itself reads: nothing else is shown or written.
 region::Region region_of(const LauncherFile& file) {
+  region::Region region;
   try {
-    return region::find_region(file.bytes());
+    region = region::find_region(file.bytes());
   } catch (const region::RegionError& error) {
     throw about(file.name(), error);
   }
+  if (auto fault = toolkit::launcher_layout_fault(file.bytes(), region.offset,
+                                                  region.capacity))
+    throw ToolError(kFailed, file.name() + ": " + *fault);
+  return region;
 }
 
 std::string relocate(const std::string& launcher, const Options& options) {
@@ -54,10 +61,6 @@ std::string relocate(const std::string& launcher, const Options& options) {
   } catch (const ToolError& error) {
     throw about(launcher, error);
   }
-  // Relocating a launcher cut short would leave it as broken as it was,
-  // and tell the installer it is ready.
-  if (auto fault = elf_layout_fault(file.bytes()))
-    throw ToolError(kFailed, launcher + ": cut short or damaged: " + *fault);
   if (options.dry_run) return dry_run_report(launcher, options.store, plan);
   const std::string summary = launcher + ": " + slots_text(plan.slots.size());
   // Rewriting the slots with their own text would only touch the file's
@@ -137,9 +140,10 @@ int run(const std::vector<std::string_view>& args) {
         out.refuse(error);
         continue;
       }
-      if (launchers.empty() &&
-          !out.report(operand + ": no launcher in it; nothing written\n"))
-        return kFailed;
+      // An installer that names the wrong directory must not be told that
+      // its launchers are relocated.
+      if (launchers.empty())
+        out.refuse(ToolError(kFailed, operand + ": no launcher in it; nothing written"));
     }
     for (const std::string& launcher : launchers) {
       std::string line;

@@ -31,14 +31,12 @@ class Dir {
   DIR* dir_;
 };
 
+// A launcher, even a damaged one, which is then refused and reported
+// rather than passed over without a word.
 bool is_launcher(const std::string& path) {
   try {
-    LauncherFile file = LauncherFile::open(path, false);
-    region::find_region(file.bytes());
-    return true;
+    return region::holds_magic(LauncherFile::open(path, false).bytes());
   } catch (const ToolError&) {
-    return false;
-  } catch (const region::RegionError&) {
     return false;
   }
 }

@@ -27,8 +27,9 @@ the store it holds already writes nothing.
 
 A LAUNCHER that is a directory stands for the launchers directly in it (not
 in its subdirectories): the regular files there that hold one manifest
-region, in name order. Everything else in it, symbolic links included, is
-skipped without a word; a directory with no launcher in it is reported.
+region, damaged or not, in name order. Everything else in it, symbolic
+links included, is skipped without a word; a directory with no launcher in
+it is an error.
 
 Each launcher is reported on its own line: on standard output when it is
 relocated, on standard error when it is refused. A refusal leaves that

@@ -14,14 +14,34 @@
 // of the file, so a file cut anywhere names its full length there.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace vostc::relocate {
+namespace vostc::toolkit {
 
 // What part of the layout lies past the end of `bytes`, or is unreadable,
 // in words for the user; nothing when the layout fits.
 std::optional<std::string> elf_layout_fault(std::string_view bytes);
 
-}  // namespace vostc::relocate
+// What keeps the file `bytes` from being a launcher whose manifest region
+// is the `capacity` bytes at `offset`, in words for the user; nothing when
+// it is one. Checked before either tool reads the region's operations for
+// the user or writes anything: the file is ELF and whole
+// (elf_layout_fault), and the region lies inside one segment that is
+// loaded and not writable, where the launcher reads it as it stands.
+//
+//   a launcher as built                          => nothing
+//   "#!/bin/sh..."                               => "not a launcher (not an
+//                                                   ELF executable)"
+//   a region appended after the last segment     => "its manifest region
+//                                                   (bytes 900000 to 916384)
+//                                                   lies in no loaded
+//                                                   read-only segment"
+std::optional<std::string> launcher_layout_fault(std::string_view bytes,
+                                                 std::size_t offset,
+                                                 std::uint32_t capacity);
+
+}  // namespace vostc::toolkit
