@@ -5,8 +5,20 @@
 add_library(vostc_region STATIC src/region/codec.cpp src/region/reader.cpp)
 target_include_directories(vostc_region PUBLIC ${PROJECT_SOURCE_DIR}/src)
 
-# What both tools share: the layout check of a launcher file.
-add_library(vostc_toolkit STATIC src/toolkit/elf_layout.cpp)
+# What both tools share: their errors, the layout check of a launcher file,
+# and the one staged write that replaces it, under the directory's lock.
+set(vostc_toolkit_sources
+  src/toolkit/elf_layout.cpp
+  src/toolkit/staged_file.cpp
+  src/toolkit/temp_name.cpp
+)
+# Unnamed files where the system has them (Linux), one small unit each.
+if(APPLE)
+  list(APPEND vostc_toolkit_sources src/toolkit/unnamed_file_other.cpp)
+else()
+  list(APPEND vostc_toolkit_sources src/toolkit/unnamed_file_linux.cpp)
+endif()
+add_library(vostc_toolkit STATIC ${vostc_toolkit_sources})
 target_link_libraries(vostc_toolkit PUBLIC vostc_region)
 
 add_library(vostc_make_core STATIC

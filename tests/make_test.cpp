@@ -235,7 +235,7 @@ TEST(Make, WritesTheOutputAtomicallyWithMode0755) {
 
   ASSERT_EQ(mkdir((tmp / "d/dir").c_str(), 0755), 0);
   r = make({"--launcher", VOSTC_BASE, "-o", tmp / "d/dir", "--target", "/t"});
-  EXPECT_EQ(r.err, "vostc-make: " + tmp / "d/dir" + ": cannot write: Is a directory\n");
+  EXPECT_EQ(r.err, "vostc-make: " + tmp / "d/dir" + ": cannot write: rename: Is a directory\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(entries(tmp / "d"), (std::set<std::string>{"dir", "l", "rel"}));
   EXPECT_TRUE(entries(tmp / "d/dir").empty());

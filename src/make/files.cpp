@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "make/make_error.h"
+#include "toolkit/staged_file.h"
+#include "toolkit/unique_fd.h"
 
 namespace vostc::make {
 
@@ -41,18 +43,6 @@ class Descriptor {
  private:
   int fd_;
 };
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -89,21 +79,24 @@ void write_executable(const std::string& path, std::string_view bytes) {
   const std::string dir = slash == std::string::npos ? "."
                           : slash == 0                ? "/"
                                                       : path.substr(0, slash);
-  std::string temp = dir + "/.vostc-make-XXXXXX";
-  Descriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (fd.get() < 0) fail(path, "cannot write", errno);
-  // fchmod is not subject to the umask, so the launcher gets 0755 exactly.
-  if (!write_all(fd.get(), bytes) || ::fchmod(fd.get(), 0755) != 0 ||
-      ::fsync(fd.get()) != 0 || fd.close() != 0 ||
-      ::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    fail(path, "cannot write", error);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..")
+    throw MakeError(kRefused, path + ": cannot write: not a file name");
+  toolkit::UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.get() < 0) fail(path, "cannot write", errno);
+  // Under the lock every run of either tool takes on the directory, so
+  // that no relocation of the directory meanwhile takes the new file for a
+  // launcher, and what killed runs left is removed.
+  try {
+    toolkit::lock_directory(dir_fd.get(), dir, base);
+    // fchmod is not subject to the umask, so the launcher gets 0755 exactly.
+    toolkit::write_staged(dir_fd.get(), dir, base, bytes, [](int fd) {
+      if (::fchmod(fd, 0755) != 0)
+        throw MakeError(kRefused, std::string("fchmod: ") + std::strerror(errno));
+    });
+  } catch (const toolkit::ToolError& error) {
+    throw MakeError(kRefused, path + ": cannot write: " + error.what());
   }
-  // The rename itself lasts once the directory is synced; a failure here
-  // leaves the launcher in place, so it is not reported.
-  Descriptor dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir_fd.get() >= 0) (void)::fsync(dir_fd.get());
 }
 
 std::string beside_self(std::string_view name) {

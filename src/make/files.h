@@ -11,11 +11,11 @@ namespace vostc::make {
 // "PATH: cannot read: REASON".
 std::string read_whole_file(const std::string& path);
 
-// Puts `bytes` at `path` as an executable of mode 0755 in one step: they
-// are written to a new file in the same directory, synced and renamed over
-// `path`, so that no name ever shows a partial launcher. On failure the
-// new file is removed and `path` is left as it was; throws MakeError
-// (refused) "PATH: cannot write: REASON".
+// Puts `bytes` at `path` as an executable of mode 0755 in one step, under
+// the directory's lock, through the toolkit's staged write
+// (toolkit/staged_file.h), so that no name ever shows a partial launcher.
+// On failure `path` is left as it was; throws MakeError (refused)
+// "PATH: cannot write: REASON".
 void write_executable(const std::string& path, std::string_view bytes);
 
 // `name` in the directory of the running executable, or empty when the

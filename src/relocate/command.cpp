@@ -15,10 +15,12 @@
 #include "relocate/options.h"
 #include "relocate/quoted_bytes.h"
 #include "relocate/slots.h"
-#include "relocate/tool_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/elf_layout.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 
 namespace {
 

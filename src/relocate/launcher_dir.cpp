@@ -10,10 +10,12 @@
 
 #include "region/codec.h"
 #include "relocate/launcher_file.h"
-#include "relocate/temp_name.h"
-#include "relocate/tool_error.h"
+#include "toolkit/temp_name.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 
 namespace {
 

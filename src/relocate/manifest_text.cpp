@@ -1,9 +1,11 @@
 #include "relocate/manifest_text.h"
 
 #include "relocate/quoted_bytes.h"
-#include "relocate/tool_error.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 
 namespace {
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "relocate/region_fixture.h"
-#include "relocate/tool_error.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 namespace {
 
 using region::Op;

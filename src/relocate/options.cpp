@@ -1,9 +1,11 @@
 #include "relocate/options.h"
 
 #include "relocate/store_path.h"
-#include "relocate/tool_error.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 
 namespace {
 
@@ -39,10 +41,10 @@ The file is replaced atomically and keeps its owner, group, mode (set-ID
 bits included) and extended attributes, file capabilities among them. The
 new contents go to a file in the same directory that no name reaches (where
 the system has none such, one with a temporary name and mode 0600), which
-is synced, given those attributes and renamed over the launcher. A run
-killed outright may leave a file .vostc-relocate-XXXXXX there; the next
-relocation in that directory removes it. Relocations in one directory wait
-for each other, so each sees what the one before it wrote. A LAUNCHER that
+is synced, given those attributes, closed and renamed over the launcher. A
+run killed outright may leave a file .vostc-new-XXXXXX there; the next run
+of vostc-relocate or vostc-make in that directory removes it. Runs in one
+directory wait for each other, so each sees what the one before it wrote. A LAUNCHER that
 is a symbolic link is followed and the file it names is replaced.
 
 Refused, with the launcher untouched: anything but a regular file or a

@@ -4,9 +4,11 @@
 #include "relocate/quoted_bytes.h"
 #include "relocate/slots.h"
 #include "relocate/store_path.h"
-#include "relocate/tool_error.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 
 namespace {
 

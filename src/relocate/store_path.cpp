@@ -2,9 +2,11 @@
 
 #include <string>
 
-#include "relocate/tool_error.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 
 namespace {
 
