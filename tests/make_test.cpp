@@ -67,8 +67,23 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
       {"", {"--target", "/my prog"},
        "--target: the target holds a space; it is run as a plain path, which "
        "may hold neither '$' nor a space\n", 1},
-      {"target /t\nset  x\n", {m}, m + ":2: the variable name is empty\n", 1},
+      {"target /t\nset  x\n", {m}, m + ":2: two spaces in a row; fields are separated by one space\n", 1},
       {"target /t\n", {m, "--unset", ""}, "--unset: the variable name is empty\n", 1},
+      // Options are held to the rules of rows, so that --show prints rows.
+      {"", {"--target", "/t", "--set", "A B", "v"},
+       "--set: the variable name \"A B\" holds a space; a name holds no blank "
+       "or control byte\n", 1},
+      {"", {"--target", "/t", "--add-flag", ""}, "--add-flag: the flag is empty\n", 1},
+      {"", {"--target", "/t", "--chdir", ""}, "--chdir: the directory is empty\n", 1},
+      {"", {"--target", "/t", "--set", "C", "x "},
+       "--set: the field ends in a blank, which would be stored but cannot be "
+       "seen; remove it\n", 1},
+      {"", {"--target", "/t", "--append-flag", "a\rb"},
+       "--append-flag: a field holds a carriage return, which no manifest line "
+       "can\n", 1},
+      {"", {"--target", "sbin-tool/run"},
+       "--target: the target \"sbin-tool/run\" is neither an absolute path nor "
+       "begins with @STORE@\n", 1},
       {"", {"--target", "/t", "--set", "A=B", "x"},
        "--set: the variable name \"A=B\" holds '=', which would end it in the "
        "environment\n", 1},
@@ -118,6 +133,13 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
   // Without -o there is nowhere to write.
   RunResult r = make({"--target", "/t"});
   EXPECT_EQ(r.err, "vostc-make: no output; give -o OUTPUT (see vostc-make --help)\n");
+  EXPECT_EQ(r.status, 2);
+  // An output meant as the first operand is named as missing, not taken
+  // for a second manifest.
+  r = make({"out/x", "missing.manifest"});
+  EXPECT_EQ(r.err, "vostc-make: no output; give -o OUTPUT (out/x and "
+                   "missing.manifest were both taken for manifests) (see "
+                   "vostc-make --help)\n");
   EXPECT_EQ(r.status, 2);
 }
 

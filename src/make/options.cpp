@@ -1,5 +1,7 @@
 #include "make/options.h"
 
+#include <optional>
+
 #include "make/make_error.h"
 
 namespace vostc::make {
@@ -51,12 +53,18 @@ field, taken as it stands):
   --argv0 MODE               --chdir TEMPLATE       (as the rows above)
   --help                     print this text and exit
 
-Refused, with OUTPUT untouched: a '$' or a space in the target; a variable
-NAME that is empty or holds '=' or NUL; a run of 86 '_' outside @STORE@; a
-manifest larger than the launcher's region; an unknown keyword; no target;
-a name row that does not match OUTPUT. Errors name the MANIFEST line
-(FILE:LINE) or the option. OUTPUT is written to a temporary file beside it,
-synced, and renamed over it with mode 0755.
+Refused, with OUTPUT untouched: a '$' or a space in the target, or a
+target neither absolute nor beginning with @STORE@; a variable NAME that is
+empty or holds '=', a blank or a control byte; an empty flag or directory;
+a field that holds a newline or carriage return or ends in a blank; a run
+of 86 '_' outside @STORE@; a manifest larger than the launcher's region; an
+unknown keyword, a tab or two spaces between fields, a byte-order mark; no
+target; a name row that does not match OUTPUT; a launcher file that is not
+a whole ELF executable with its region in a read-only segment. Options obey
+the rules rows do. Errors name the MANIFEST line (FILE:LINE) or the option.
+OUTPUT is written as vostc-relocate writes a launcher: to a new file beside
+it, synced, given mode 0755, closed and renamed over it, under a lock on
+its directory.
 
 Exit status: 0 on success; 1 when the manifest, the launcher or the output
 is refused or cannot be read or written; 2 for a bad command line.
@@ -80,13 +88,13 @@ Options parse_options(const std::vector<std::string_view>& args) {
   };
   bool seen_output = false;
   bool options_ended = false;
+  std::optional<std::string> extra_operand;  // a second file named
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const bool is_option = !options_ended && arg.size() > 1 && arg[0] == '-';
     if (!is_option) {
       if (options.manifest)
-        note("two manifests, " + *options.manifest + " and " + std::string(arg) +
-             "; give one");
+        extra_operand = std::string(arg);
       else
         options.manifest = std::string(arg);
       continue;
@@ -141,6 +149,13 @@ Options parse_options(const std::vector<std::string_view>& args) {
     if (!fields.empty())
       options.rows.push_back({std::string(arg), row->keyword, std::move(fields)});
   }
+  // Two files and no -o: the output was most likely meant to be one.
+  if (extra_operand && !seen_output)
+    note("no output; give -o OUTPUT (" + *options.manifest + " and " +
+         *extra_operand + " were both taken for manifests)");
+  if (extra_operand)
+    note("two manifests, " + *options.manifest + " and " + *extra_operand +
+         "; give one");
   if (mistake) throw *mistake;
   if (!seen_output) throw usage("no output; give -o OUTPUT");
   return options;

@@ -14,8 +14,13 @@
 //   argv0 target|invoked|WORD   the program's argument 0
 //   chdir TEMPLATE              the directory the program starts in
 //
-// A NAME may be anything but empty, and may not hold '=' (nor NUL, which
-// no field can). SEP and an argv0 WORD are stored as they stand.
+// A NAME may be anything but empty, and may not hold '=', a blank or a
+// control byte. SEP and an argv0 WORD are stored as they stand. A target is
+// absolute or begins with @STORE@; a flag and a directory are not empty.
+// Whether a row comes from a manifest line or an option, no field holds a
+// newline or carriage return, only the last holds a space, and the last
+// does not end in a blank: --show prints every launcher as rows that
+// vostc-make takes back.
 //
 // @STORE@ in a target, TEMPLATE or ARG stands for the install store: it is
 // stored as a slot of 86 '_' bytes, its offset recorded, for vostc-relocate

@@ -49,15 +49,18 @@ is a symbolic link is followed and the file it names is replaced.
 
 Refused, with the launcher untouched: anything but a regular file or a
 directory; a file larger than 64 MiB, which no launcher comes near; a file
-with no manifest region, more than one, or a damaged one; an ELF launcher
-cut short or damaged, whose headers name bytes past its end; a STORE that
+with no manifest region, more than one, or a damaged one (in the words the
+launcher itself would stop with); a file that is not an ELF executable,
+one cut short or damaged, whose headers name bytes past its end, and one
+whose region lies in no loaded read-only segment; a STORE that
 the launcher's region cannot hold (the message says by how many bytes); a
 launcher whose slots hold what --from, or its absence, does not say; and a
 launcher whose owner, group or attributes the user running the tool cannot
 give the new file (only root may give a file to another user or to a group
-it is not in, or set file capabilities). A STORE that is not absolute or
-holds ':', which would split every search path the launcher sets, is a bad
-command line.
+it is not in, or set file capabilities). A STORE that is not absolute,
+holds ':', which would split every search path the launcher sets, '$',
+which the launcher would expand, or a run of 86 '_', which it would take
+for a slot never relocated, or that ends in '/', is a bad command line.
 
 Options:
   --from OLD   the store another installer wrote in place over the 86 '_'
