@@ -103,6 +103,10 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
            std::to_string(capacity) + " bytes holds\n", 1},
       {"", {tmp / "none", "--target", "/t"},
        tmp / "none" + ": cannot read: No such file or directory\n", 1},
+      // Refused by its size before it is read, let alone parsed.
+      {"", {tmp / "big.manifest"},
+       tmp / "big.manifest" + ": cannot read: larger than 1 MiB, which no "
+                              "manifest comes near\n", 1},
       {"target /t\n", {m, "--launcher", m},
        m + ": not a launcher (no manifest region)\n", 1},
       {"target /t\n", {m, "--launcher", tmp / "two"},
@@ -115,6 +119,8 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
                                   "; give one (see vostc-make --help)\n", 2},
   };
   write_file(tmp / "two", read_file(VOSTC_BASE) + read_file(VOSTC_BASE));
+  write_file(tmp / "big.manifest", "");
+  ASSERT_EQ(truncate((tmp / "big.manifest").c_str(), 64 << 20), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
     if (!c.manifest.empty()) write_file(m, c.manifest);

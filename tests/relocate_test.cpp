@@ -497,6 +497,21 @@ TEST(Relocate, KeepsTheModeAndReplacesTheFileBehindALink) {
   EXPECT_EQ(launch(link, {"----where"}).out, "/opt/pkg" + kTargetSuffix + "\n");
 }
 
+// A launcher whose manifest names no @STORE@ has nothing to relocate: it
+// is left as it is, inode and all, and the report says why.
+TEST(Relocate, ALauncherWithNoSlotIsLeftAlone) {
+  TempDir tmp;
+  const std::string launcher = tmp / "bin/l";
+  ASSERT_EQ(make("target /usr/bin/true\n", launcher).status, 0);
+  struct stat before, after;
+  ASSERT_EQ(stat(launcher.c_str(), &before), 0);
+  const RunResult r = relocate({launcher, "/opt/pkg"});
+  EXPECT_EQ(r.out, launcher + ": no slot; its manifest names no @STORE@, nothing written\n");
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(stat(launcher.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
 TEST(Relocate, RelocatingToTheSameStoreChangesNothing) {
   TempDir tmp;
   const std::string launcher = install_tree(tmp / "R", false);

@@ -25,7 +25,7 @@ bool emit(std::FILE* stream, std::string_view text) {
 
 void make_launcher(const Options& options) {
   const std::string manifest_text =
-      options.manifest ? read_whole_file(*options.manifest) : std::string();
+      options.manifest ? read_whole_file(*options.manifest, kMaxManifest) : std::string();
   std::vector<region::OwnedOperation> ops = launcher_operations(options, manifest_text);
 
   const std::string launcher =
@@ -33,7 +33,7 @@ void make_launcher(const Options& options) {
   if (launcher.empty())
     throw MakeError(kRefused, "cannot tell where vostc-make is installed, nor "
                               "so the vostc beside it; give --launcher FILE");
-  std::string bytes = read_whole_file(launcher);
+  std::string bytes = read_whole_file(launcher, kMaxLauncher);
   region::Region region;
   try {
     region = region::find_region(bytes);

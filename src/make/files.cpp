@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "make/make_error.h"
@@ -16,61 +17,45 @@ namespace vostc::make {
 
 namespace {
 
-// No launcher or manifest comes near this; a larger file is a mistake, read
-// whole into memory for nothing.
-constexpr off_t kMaxInput = 64 << 20;
-
 [[noreturn]] void fail(const std::string& path, const char* what, int error) {
   throw MakeError(kRefused, path + ": " + what + ": " + std::strerror(error));
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that a failure to close is seen.
-  int close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
-std::string read_whole_file(const std::string& path) {
+std::string read_whole_file(const std::string& path, std::size_t limit) {
   // Not blocking, so that a FIFO without a writer is refused below rather
   // than waited on; reads of a regular file do not block either way.
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  toolkit::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) fail(path, "cannot read", errno);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) fail(path, "cannot read", errno);
   if (!S_ISREG(st.st_mode))
     throw MakeError(kRefused, path + ": cannot read: not a regular file");
-  if (st.st_size > kMaxInput)
-    throw MakeError(kRefused, path + ": cannot read: larger than 64 MiB, which "
-                                     "no launcher or manifest comes near");
-  // One read of the size fstat gave, repeated only when it comes back short.
-  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+  const std::string too_large =
+      path + ": cannot read: larger than " +
+      (limit >= (1 << 20) ? std::to_string(limit >> 20) + " MiB"
+                          : std::to_string(limit) + " bytes") +
+      ", which no " + (limit == kMaxManifest ? "manifest" : "launcher") +
+      " comes near";
+  if (static_cast<std::uint64_t>(st.st_size) > limit)
+    throw MakeError(kRefused, too_large);
+  // The size fstat gave, but no more than the limit, whatever the file
+  // grows to meanwhile.
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(path, "cannot read", errno);
     }
     if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    if (bytes.size() + static_cast<std::size_t>(n) > limit)
+      throw MakeError(kRefused, too_large);
+    bytes.append(buffer, static_cast<std::size_t>(n));
   }
-  bytes.resize(got);
   return bytes;
 }
 

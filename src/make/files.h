@@ -2,14 +2,21 @@
 // of the output, and where the tool itself is installed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vostc::make {
 
-// The whole of the regular file at `path`. Throws MakeError (refused)
-// "PATH: cannot read: REASON".
-std::string read_whole_file(const std::string& path);
+// The whole of the regular file at `path`, refused once it is found
+// larger than `limit` bytes, before more is read. Throws MakeError
+// (refused) "PATH: cannot read: REASON".
+std::string read_whole_file(const std::string& path, std::size_t limit);
+
+// No launcher comes near this size (a static one is under 1 MiB).
+inline constexpr std::size_t kMaxLauncher = 64 << 20;
+// Nor does any manifest that a launcher's region can hold.
+inline constexpr std::size_t kMaxManifest = 1 << 20;
 
 // Puts `bytes` at `path` as an executable of mode 0755 in one step, under
 // the directory's lock, through the toolkit's staged write

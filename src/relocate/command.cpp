@@ -63,6 +63,10 @@ std::string relocate(const std::string& launcher, const Options& options) {
   } catch (const ToolError& error) {
     throw about(launcher, error);
   }
+  // Rewriting a launcher with no slot would change nothing but its inode,
+  // and "0 slots relocated" would read as if it now used STORE.
+  if (plan.slots.empty())
+    return launcher + ": no slot; its manifest names no @STORE@, nothing written\n";
   if (options.dry_run) return dry_run_report(launcher, options.store, plan);
   const std::string summary = launcher + ": " + slots_text(plan.slots.size());
   // Rewriting the slots with their own text would only touch the file's
