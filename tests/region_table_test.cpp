@@ -81,12 +81,6 @@ const Case kCases[] = {
     {poked(28, le(85)), "slot length 85 for no recorded store"},
     {poked(285, std::string(1, '\0')), "operation 3 has a field holding a NUL byte"},
     {poked(24, le(256 + 4)), "4 bytes after the last operation"},
-    {[](std::uint32_t capacity) {
-       std::string r = bytes_of(sample(), capacity);
-       r[capacity - 1] = 'x';
-       return r;
-     },
-     "nonzero bytes between its body and its capacity"},
     {made([](Region& r) {
        r.ops[1].fields[1] = {P + ":" + P, {87, 0}};
      }),
@@ -197,9 +191,10 @@ TEST(RegionTable, TheToolsRefuseALauncherLaidOutOtherwiseThanItReads) {
     const std::string launcher = tmp / "l";
     write_file(launcher, c.file, 0755);
     const RunResult ran = run({launcher, {"l", "----where"}, {}, "", {}});
-    if (!c.launcher_err.empty())
+    if (!c.launcher_err.empty()) {
       EXPECT_EQ(ran.err, "Fatal error: exception Sys_error(\"damaged launch manifest: " +
                              c.launcher_err + "\")\n");
+    }
     EXPECT_NE(ran.status, 0);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"vostc-relocate", "--show", launcher},

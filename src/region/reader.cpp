@@ -2,15 +2,18 @@
 
 #include <string.h>
 
+#include "base/words.h"
+
 namespace vostc::region {
 
-Fault& Fault::operator<<(Bytes text) {
+// Refusals are rare: the text is built out of line, away from the checks.
+[[gnu::cold, gnu::noinline]] Fault& Fault::operator<<(Bytes text) {
   for (char c : text)
     if (size_ < sizeof text_) text_[size_++] = c;
   return *this;
 }
 
-Fault& Fault::operator<<(uint64_t n) {
+[[gnu::cold, gnu::noinline]] Fault& Fault::operator<<(uint64_t n) {
   char digits[20];
   size_t count = 0;
   do {
@@ -95,9 +98,6 @@ class Checker {
                                << " past the end of its text of " << length
                                << " bytes",
                false;
-      // NUL bytes may pad a store written in place, inside a slot only.
-      if (memchr(field.text.data() + free_from, '\0', slot - free_from))
-        return name(what, nth) << " has a field holding a NUL byte", false;
       const Bytes held = field.text.substr(slot, slot_length);
       if (!region_.store.text.empty() && !(held == region_.store.text))
         return name(what, nth) << " has a slot that does not hold the store "
@@ -105,8 +105,49 @@ class Checker {
                false;
       free_from = slot + slot_length;
     }
-    if (memchr(field.text.data() + free_from, '\0', length - free_from))
-      return name(what, nth) << " has a field holding a NUL byte", false;
+    return scan_text(what, nth, field);
+  }
+
+  // Looks at every byte of the text for the two that need a second look,
+  // eight at a time: a NUL byte, which may only pad a store written in
+  // place inside a slot, and the magic's first byte, which may begin a
+  // second magic (a text ending in the magic less its NUL byte, or a slot
+  // padded with NUL bytes, would hold one).
+  bool scan_text(Bytes what, uint64_t nth, const FieldView& field) {
+    const char* text = field.text.data();
+    const size_t length = field.text.size();
+    if (!any_nul_or_magic_byte(text, length)) return true;
+    for (size_t at = 0; at < length; ++at) {
+      if (text[at] == '\0' && !in_slot(field, at))
+        return name(what, nth) << " has a field holding a NUL byte", false;
+      if (text[at] == kMagicFirstByte &&
+          static_cast<size_t>(end_ - (text + at)) >= sizeof kRegionMagic &&
+          is_magic(text + at))
+        return fault_ << "a second magic inside it", false;
+    }
+    return true;
+  }
+
+  // Whether any of the `n` bytes at `p` is NUL or the magic's first byte:
+  // no early exit, so that the loop stays a few instructions a word.
+  static bool any_nul_or_magic_byte(const char* p, size_t n) {
+    uint64_t found = 0;
+    size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+      uint64_t word;
+      memcpy(&word, p + i, sizeof word);
+      found |= zero_bytes(word) |
+               bytes_equal(word, static_cast<unsigned char>(kMagicFirstByte));
+    }
+    for (; i < n; ++i) found |= p[i] == '\0' || p[i] == kMagicFirstByte;
+    return found != 0;
+  }
+
+  bool in_slot(const FieldView& field, size_t at) const {
+    for (uint32_t i = 0; i < field.slot_count; ++i)
+      if (at >= field.slot(i) && at - field.slot(i) < region_.slot_length)
+        return true;
+    return false;
     return true;
   }
 
@@ -131,18 +172,6 @@ class Checker {
   const RegionView& region_;
   Fault& fault_;
 };
-
-// Whether the `n` bytes at `p` are all zero, eight at a time.
-bool all_zero(const char* p, size_t n) {
-  uint64_t any = 0;
-  for (; n >= 32; p += 32, n -= 32) {
-    uint64_t w[4];
-    memcpy(w, p, sizeof w);
-    any |= w[0] | w[1] | w[2] | w[3];
-  }
-  for (; n > 0; ++p, --n) any |= static_cast<unsigned char>(*p);
-  return any == 0;
-}
 
 bool fail(Fault& fault, Bytes what) {
   fault << what;
@@ -222,19 +251,6 @@ bool read_region(Bytes bytes, RegionView& region, Fault& fault) {
   if (body.left() != 0)
     return fault << uint64_t{body.left()} << " bytes after the last operation",
            false;
-  const size_t end = kHeaderBytes + length;
-  if (!all_zero(header + end, region.capacity - end))
-    return fail(fault, "nonzero bytes between its body and its capacity");
-  // A text that ends in the magic less its NUL byte, or a slot padded with
-  // NUL bytes, could hold a second magic; any other place cannot.
-  for (size_t at = 1; at < end;) {
-    const void* hit = memchr(header + at, kMagicFirstByte, end - at);
-    if (hit == nullptr) break;
-    at = static_cast<const char*>(hit) - header;
-    if (region.capacity - at >= sizeof kRegionMagic && is_magic(header + at))
-      return fail(fault, "a second magic inside it");
-    ++at;
-  }
   return true;
 }
 

@@ -15,8 +15,12 @@
 //     store in place may pad it with NUL bytes) and each ends in one;
 //   - the slot length is the placeholder's with no recorded store, or the
 //     recorded store's length; the store itself has no slots;
-//   - the operations end exactly at the body's end, zero bytes fill the rest
-//     up to the capacity, and the magic appears nowhere else inside it.
+//   - the operations end exactly at the body's end, and the magic appears
+//     nowhere else in the header or the body.
+// The bytes from the body's end to the capacity are the tools' to fill
+// with zero bytes; the launcher never reads them, so neither does this
+// reader. A tool refuses a file with any other magic, in that space or
+// anywhere else ("more than one manifest region").
 //
 //   a fresh launcher's region                  => accepted, no operation
 //   the op count one lower than the ops held   => "N bytes after the last
