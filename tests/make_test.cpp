@@ -310,3 +310,44 @@ TEST(Make, HelpAndOutputThatCannotBeWritten) {
 
 }  // namespace
 }  // namespace vostc::testing
+
+namespace vostc::testing {
+namespace {
+
+// Both tools read a command line one way: a long option's value after '='
+// or as the next argument, -h and --help, --version.
+TEST(ToolCommandLines, BothToolsFollowOneConvention) {
+  TempDir tmp;
+  for (const char* tool : {VOSTC_MAKE, VOSTC_RELOCATE}) {
+    SCOPED_TRACE(tool);
+    const std::string name = std::filesystem::path(tool).filename();
+    const RunResult version = run({tool, {name, "--version"}, {}, "", {}});
+    EXPECT_EQ(version.out, name + " (vostc): manifest region version 1\n");
+    EXPECT_EQ(version.status, 0);
+    const RunResult help = run({tool, {name, "-h"}, {}, "", {}});
+    EXPECT_TRUE(help.out.starts_with("Usage: " + name)) << help.out;
+    EXPECT_EQ(help.status, 0);
+  }
+  const RunResult made =
+      run({VOSTC_MAKE,
+           {"vostc-make", "--launcher=" VOSTC_BASE, "-o", tmp / "l",
+            "--target=@STORE@/bin/t", "--set=A", "b c", "--prefix=P", ":", "/x"},
+           {}, "", {}});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const region::Region r = region::find_region(read_file(tmp / "l"));
+  ASSERT_EQ(r.ops.size(), 3u);
+  EXPECT_EQ(r.ops[1].fields[1].text, "b c");
+  EXPECT_EQ(r.ops[2].fields[2].text, "/x");
+  const RunResult relocated = run({VOSTC_RELOCATE,
+                                   {"vostc-relocate", "--dry-run", tmp / "l", "/opt/s"},
+                                   {}, "", {}});
+  EXPECT_EQ(relocated.status, 0) << relocated.err;
+  const RunResult bad = run({VOSTC_RELOCATE,
+                             {"vostc-relocate", "--dry-run=yes", tmp / "l", "/opt/s"},
+                             {}, "", {}});
+  EXPECT_EQ(bad.err, "vostc-relocate: --dry-run takes no value (see vostc-relocate --help)\n");
+  EXPECT_EQ(bad.status, 2);
+}
+
+}  // namespace
+}  // namespace vostc::testing

@@ -10,6 +10,7 @@
 #include "make/operations.h"
 #include "make/options.h"
 #include "region/codec.h"
+#include "toolkit/command_line.h"
 #include "toolkit/elf_layout.h"
 
 namespace vostc::make {
@@ -59,18 +60,21 @@ void make_launcher(const Options& options) {
 }
 
 int run(const std::vector<std::string_view>& args) {
+  std::string text;  // the help or the version
   try {
     Options options = parse_options(args);
-    if (!options.help) {
+    if (!options.help && !options.version) {
       make_launcher(options);
       return 0;
     }
+    text = options.help ? std::string(help_text())
+                        : toolkit::version_text("vostc-make");
   } catch (const MakeError& error) {
     emit(stderr, std::string("vostc-make: ") + error.what() + "\n");
     return error.status();
   }
   // A script that reads no help must not take the silence for success.
-  if (!emit(stdout, help_text())) {
+  if (!emit(stdout, text)) {
     const int error = errno;
     emit(stderr, std::string("vostc-make: cannot write to standard output: ") +
                      std::strerror(error) + "\n");

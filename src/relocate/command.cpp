@@ -16,6 +16,7 @@
 #include "relocate/quoted_bytes.h"
 #include "relocate/slots.h"
 #include "toolkit/tool_error.h"
+#include "toolkit/command_line.h"
 #include "toolkit/elf_layout.h"
 
 namespace vostc::relocate {
@@ -128,9 +129,10 @@ int run(const std::vector<std::string_view>& args) {
   Options options;
   try {
     options = parse_options(args);
-    if (options.help || options.show)
-      return out.report(options.help ? std::string(help_text())
-                                     : show(options.launchers[0]))
+    if (options.help || options.version || options.show)
+      return out.report(options.help      ? std::string(help_text())
+                        : options.version ? version_text("vostc-relocate")
+                                          : show(options.launchers[0]))
                  ? 0
                  : kFailed;
   } catch (const ToolError& error) {

@@ -1,6 +1,7 @@
 #include "relocate/options.h"
 
 #include "relocate/store_path.h"
+#include "toolkit/command_line.h"
 #include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
@@ -75,7 +76,9 @@ Options:
                store: "# store: STORE" when one is recorded, "# store: none;
                falls back on ../3 beside the launcher", or "# store: written
                in place: "TEXT"" (bytes that are not printable escaped)
-  --help       print this text and exit
+  -h, --help   print this text and exit
+  --version    print the manifest region version this tool works on
+A long option's value may also follow it after '=' (--from=OLD).
 
 Exit status: 0 when every launcher was relocated or held STORE already; 1
 when any launcher could not be read, relocated or replaced, when memory
@@ -95,8 +98,12 @@ Options parse_options(const std::vector<std::string_view>& args) {
   Options options;
   for (std::string_view arg : args) {
     if (arg == "--") break;
-    if (arg == "--help" || arg == "-h") {
+    if (is_help(arg)) {
       options.help = true;
+      return options;
+    }
+    if (arg == "--version") {
+      options.version = true;
       return options;
     }
   }
@@ -108,17 +115,20 @@ Options parse_options(const std::vector<std::string_view>& args) {
       operands.push_back(arg);
     } else if (arg == "--") {
       options_ended = true;
+    } else if (const OptionWord w = split_option(arg);
+               w.value && (w.name == "--dry-run" || w.name == "--show")) {
+      throw usage(std::string(w.name) + " takes no value");
     } else if (arg == "--dry-run") {
       options.dry_run = true;
     } else if (arg == "--show") {
       options.show = true;
-    } else if (arg == "--from" || arg.starts_with("--from=")) {
+    } else if (w.name == "--from") {
       if (options.from) throw usage("--from given twice");
-      if (arg == "--from") {
+      if (w.value) {
+        options.from = std::string(*w.value);
+      } else {
         if (i + 1 == args.size()) throw usage("--from needs a value");
         options.from = std::string(args[++i]);
-      } else {
-        options.from = std::string(arg.substr(7));
       }
     } else {
       throw usage("unknown option \"" + std::string(arg) + "\"");
