@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "make/make_error.h"
+#include "toolkit/capped_read.h"
 #include "toolkit/staged_file.h"
 #include "toolkit/unique_fd.h"
 
@@ -40,23 +42,14 @@ std::string read_whole_file(const std::string& path, std::size_t limit) {
       " comes near";
   if (static_cast<std::uint64_t>(st.st_size) > limit)
     throw MakeError(kRefused, too_large);
-  // The size fstat gave, but no more than the limit, whatever the file
-  // grows to meanwhile.
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(path, "cannot read", errno);
-    }
-    if (n == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(n) > limit)
-      throw MakeError(kRefused, too_large);
-    bytes.append(buffer, static_cast<std::size_t>(n));
+  std::optional<std::string> bytes;
+  try {
+    bytes = toolkit::read_capped(fd.get(), limit, static_cast<std::size_t>(st.st_size));
+  } catch (const toolkit::ToolError& error) {
+    throw MakeError(kRefused, path + ": cannot read: " + error.what());
   }
-  return bytes;
+  if (!bytes) throw MakeError(kRefused, too_large);
+  return std::move(*bytes);
 }
 
 void write_executable(const std::string& path, std::string_view bytes) {

@@ -9,7 +9,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "toolkit/capped_read.h"
 #include "toolkit/staged_file.h"
 #include "toolkit/tool_error.h"
 
@@ -87,17 +89,18 @@ LauncherFile LauncherFile::open(const std::string& name, bool to_replace) {
   if (!S_ISREG(st.st_mode)) throw read_error(name, "not a regular file");
   if (static_cast<unsigned long long>(st.st_size) > kMaxLauncherSize)
     throw too_large(name, st.st_size);
-  file.bytes_.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw read_error(name);
-    file.bytes_.append(buffer, static_cast<std::size_t>(n));
-    if (file.bytes_.size() > kMaxLauncherSize)
-      throw too_large(name, static_cast<long long>(file.bytes_.size()));
+  std::optional<std::string> bytes;
+  try {
+    bytes = read_capped(fd.get(), kMaxLauncherSize,
+                        static_cast<std::size_t>(st.st_size));
+  } catch (const ToolError& error) {
+    throw read_error(name, error.what());
   }
+  if (!bytes)
+    throw read_error(name, "it grew past " +
+                               std::to_string(kMaxLauncherSize >> 20) +
+                               " MiB while it was read; no launcher is that large");
+  file.bytes_ = std::move(*bytes);
   if (to_replace) {
     try {
       file.attributes_ = read_attributes(fd.get(), st);
