@@ -9,6 +9,7 @@ target_include_directories(vostc_region PUBLIC ${PROJECT_SOURCE_DIR}/src)
 # and the one staged write that replaces it, under the directory's lock.
 set(vostc_toolkit_sources
   src/toolkit/capped_read.cpp
+  src/toolkit/main_guard.cpp
   src/toolkit/command_line.cpp
   src/toolkit/elf_layout.cpp
   src/toolkit/staged_file.cpp
