@@ -24,15 +24,21 @@ endif()
 add_library(vostc_toolkit STATIC ${vostc_toolkit_sources})
 target_link_libraries(vostc_toolkit PUBLIC vostc_region)
 
-add_library(vostc_make_core STATIC
+# The manifest's vocabulary and its file syntax, which vostc-make reads
+# and vostc-relocate --show writes.
+add_library(vostc_manifest STATIC
   src/manifest/manifest_file.cpp
   src/manifest/row.cpp
+)
+target_link_libraries(vostc_manifest PUBLIC vostc_region)
+
+add_library(vostc_make_core STATIC
   src/make/command.cpp
   src/make/files.cpp
   src/make/operations.cpp
   src/make/options.cpp
 )
-target_link_libraries(vostc_make_core PUBLIC vostc_toolkit)
+target_link_libraries(vostc_make_core PUBLIC vostc_toolkit vostc_manifest)
 
 # vostc_add_tool(NAME MAIN CORE): an installer's tool, built beside vostc
 # and, in static builds, linked statically like it.

@@ -11,17 +11,19 @@ using region::Op;
 using region::OwnedOperation;
 
 constexpr std::array<KeywordInfo, 11> kKeywords = {{
-    {Keyword::Name, "name", 1, "WORD"},
-    {Keyword::Target, "target", 1, "TEMPLATE"},
-    {Keyword::Set, "set", 2, "NAME TEMPLATE"},
-    {Keyword::SetDefault, "set-default", 2, "NAME TEMPLATE"},
-    {Keyword::Unset, "unset", 1, "NAME"},
-    {Keyword::Prefix, "prefix", 3, "NAME SEP TEMPLATE"},
-    {Keyword::Suffix, "suffix", 3, "NAME SEP TEMPLATE"},
-    {Keyword::AddFlag, "add-flag", 1, "ARG"},
-    {Keyword::AppendFlag, "append-flag", 1, "ARG"},
-    {Keyword::Argv0, "argv0", 1, "target|invoked|WORD"},
-    {Keyword::Chdir, "chdir", 1, "TEMPLATE"},
+    {Keyword::Name, "name", 1, "WORD", {}, false},
+    {Keyword::Target, "target", 1, "TEMPLATE", {"path"}, false},
+    {Keyword::Set, "set", 2, "NAME TEMPLATE", {"name", "template"}, true},
+    {Keyword::SetDefault, "set-default", 2, "NAME TEMPLATE", {"name", "template"}, true},
+    {Keyword::Unset, "unset", 1, "NAME", {"name"}, true},
+    {Keyword::Prefix, "prefix", 3, "NAME SEP TEMPLATE",
+     {"name", "separator", "template"}, true},
+    {Keyword::Suffix, "suffix", 3, "NAME SEP TEMPLATE",
+     {"name", "separator", "template"}, true},
+    {Keyword::AddFlag, "add-flag", 1, "ARG", {"argument"}, false},
+    {Keyword::AppendFlag, "append-flag", 1, "ARG", {"argument"}, false},
+    {Keyword::Argv0, "argv0", 1, "target|invoked|WORD", {"word"}, false},
+    {Keyword::Chdir, "chdir", 1, "TEMPLATE", {"template"}, false},
 }};
 
 bool is_alnum(char c) {
@@ -180,6 +182,31 @@ const KeywordInfo* find_keyword(std::string_view word) {
 
 const KeywordInfo& keyword_info(Keyword keyword) {
   return kKeywords[static_cast<std::size_t>(keyword)];
+}
+
+const KeywordInfo& keyword_of(Op op) {
+  switch (op) {
+    case Op::Target: return keyword_info(Keyword::Target);
+    case Op::Set: return keyword_info(Keyword::Set);
+    case Op::SetDefault: return keyword_info(Keyword::SetDefault);
+    case Op::Unset: return keyword_info(Keyword::Unset);
+    case Op::Prefix: return keyword_info(Keyword::Prefix);
+    case Op::Suffix: return keyword_info(Keyword::Suffix);
+    case Op::AddFlag: return keyword_info(Keyword::AddFlag);
+    case Op::AppendFlag: return keyword_info(Keyword::AppendFlag);
+    case Op::Argv0Target:
+    case Op::Argv0Invoked:
+    case Op::Argv0Word: return keyword_info(Keyword::Argv0);
+    case Op::Chdir: return keyword_info(Keyword::Chdir);
+  }
+  return keyword_info(Keyword::Name);
+}
+
+std::string row_words(Op op) {
+  std::string words(keyword_of(op).word);
+  if (op == Op::Argv0Target) words += " target";
+  if (op == Op::Argv0Invoked) words += " invoked";
+  return words;
 }
 
 void check_name_word(std::string_view word) {

@@ -53,16 +53,29 @@ enum class Keyword {
   Argv0, Chdir,
 };
 
+// The one table of the manifest's vocabulary: what a row and an option
+// are called, how many fields they take and what each is, which the
+// manifest parser, vostc-make's options, its help and vostc-relocate's
+// --show and reports all read.
 struct KeywordInfo {
   Keyword keyword;
   std::string_view word;    // as a manifest line spells it
   int fields;               // as many as a line or option gives
   std::string_view fields_usage;  // "NAME SEP TEMPLATE"
+  // What each stored field is, for reports: "name", "separator",
+  // "template", "path", "argument", "word".
+  std::string_view field_names[3];
+  bool names_variable;      // its first field is a variable's name
 };
 
 // The keyword spelled `word` ("set-default"), if there is one.
 const KeywordInfo* find_keyword(std::string_view word);
 const KeywordInfo& keyword_info(Keyword keyword);
+
+// The keyword of the row that makes `op`, and the row's words before its
+// stored fields: "argv0 target" for Op::Argv0Target, "set" for Op::Set.
+const KeywordInfo& keyword_of(region::Op op);
+std::string row_words(region::Op op);
 
 // A row that cannot be stored as written; the caller adds where it is.
 class RowError : public std::runtime_error {

@@ -50,6 +50,21 @@ TEST(ManifestRow, StoresEachKeywordAsItsOperation) {
   }
 }
 
+// The vocabulary table and the region's format agree on every operation:
+// a row stores as many fields as the launcher reads.
+TEST(ManifestRow, TheVocabularyMatchesTheRegionFormat) {
+  for (int code = 1; region::field_count(code) >= 0; ++code) {
+    const Op op = static_cast<Op>(code);
+    SCOPED_TRACE(row_words(op));
+    const KeywordInfo& info = keyword_of(op);
+    const bool fixed_word = op == Op::Argv0Target || op == Op::Argv0Invoked;
+    EXPECT_EQ(region::field_count(code), fixed_word ? 0 : info.fields);
+    EXPECT_EQ(find_keyword(info.word), &info);
+    for (int f = 0; f < region::field_count(code); ++f)
+      EXPECT_FALSE(info.field_names[f].empty()) << f;
+  }
+}
+
 TEST(ManifestRow, RefusesWhatTheLauncherCouldNotDoFaithfully) {
   const std::string run85(85, '_'), run86(86, '_');
   struct Case {
