@@ -295,6 +295,8 @@ TEST(Relocate, ShowPrintsTheManifestItWasMadeFrom) {
       "suffix FLAGS ; -v\n"
       "add-flag --root=@STORE@\n"
       "append-flag two words\n"
+      "argv0 target\n"
+      "argv0 my word\n"
       "argv0 invoked\n"
       "chdir @STORE@/work\n";
   const std::string launcher = tmp / "R/bin/l";
