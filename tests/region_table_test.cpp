@@ -216,5 +216,18 @@ TEST(RegionTable, TheToolsRefuseALauncherLaidOutOtherwiseThanItReads) {
   }
 }
 
+// The tools hold no whole magic in their own files, so that one named as a
+// launcher is "not a launcher", not a region of some unknown version.
+TEST(RegionTable, AToolsOwnFileIsNoLauncher) {
+  for (const char* tool : {VOSTC_MAKE, VOSTC_RELOCATE}) {
+    SCOPED_TRACE(tool);
+    const RunResult shown =
+        run({VOSTC_RELOCATE, {"vostc-relocate", "--show", tool}, {}, "", {}});
+    EXPECT_EQ(shown.err, std::string("vostc-relocate: ") + tool +
+                             ": not a launcher (no manifest region)\n");
+    EXPECT_EQ(shown.status, 1);
+  }
+}
+
 }  // namespace
 }  // namespace vostc::testing
