@@ -38,9 +38,11 @@ class RegionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The one region in `file`. Throws RegionError: "no manifest region (not a
-// vostc launcher)", "more than one manifest region", "manifest region of
-// version N (this tool reads version 1)", "damaged manifest region: ...".
+// The one region in `file`, read by region/reader.h, the launcher's own
+// reader. Throws RegionError: "not a launcher (no manifest region)", "more
+// than one manifest region" (a second magic anywhere in the file), or
+// "damaged manifest region: WHAT", WHAT in the words the launcher stops
+// with ("damaged launch manifest: WHAT").
 Region find_region(std::string_view file);
 
 // Whether `file` holds the region's magic anywhere: a launcher, whole or
