@@ -1,7 +1,8 @@
 // The launcher's reading of a region against the tools': from the same
 // bytes both give the same verdict, the same words for a refusal and, where
-// both accept, the same operations. The only refusal the tools may add is
-// a second region after the first, which lies outside the launcher's own.
+// both accept, the same operations. The only refusals the tools may add are
+// of what the launcher never reads: a second magic after its region, and
+// bytes that are not zero between the body and the capacity.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   } catch (const region::RegionError& e) {
     const std::string what = e.what();
     if (launcher_refusal.empty()) {
-      FUZZ_CHECK(what == "more than one manifest region", what);
+      // The two checks of the file outside what the launcher reads.
+      FUZZ_CHECK(what == "more than one manifest region" ||
+                     what.starts_with("its manifest region's capacity ("),
+                 what);
     } else {
       // The launcher's text is escaped for its report; the words are plain
       // ASCII, so they compare as they stand.

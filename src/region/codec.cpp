@@ -66,6 +66,17 @@ Region find_region(std::string_view file) {
     throw RegionError("damaged manifest region: " + text_of(fault.text()));
   if (find_magic(file, offset + 1) != std::string_view::npos)
     throw RegionError("more than one manifest region");
+  // The launcher never reads past the body, so this is the tools' own
+  // check: every writer fills the rest with zero bytes, and a capacity
+  // patched past the region takes in bytes of the launcher's other data,
+  // which a write would overwrite.
+  const std::size_t body_end = offset + kHeaderBytes + load32(file.data() + offset + 24);
+  const std::string_view tail = file.substr(body_end, offset + view.capacity - body_end);
+  if (tail.find_first_not_of('\0') != std::string_view::npos)
+    throw RegionError("its manifest region's capacity (" +
+                      std::to_string(view.capacity) +
+                      " bytes) takes in bytes that are not zero after its body; "
+                      "a capacity changed by hand?");
   Region region;
   region.offset = offset;
   region.capacity = view.capacity;

@@ -40,7 +40,9 @@ class RegionError : public std::runtime_error {
 
 // The one region in `file`, read by region/reader.h, the launcher's own
 // reader. Throws RegionError: "not a launcher (no manifest region)", "more
-// than one manifest region" (a second magic anywhere in the file), or
+// than one manifest region" (a second magic anywhere in the file), "its
+// manifest region's capacity (C bytes) takes in bytes that are not zero
+// after its body; ..." (two checks of the file the launcher cannot make), or
 // "damaged manifest region: WHAT", WHAT in the words the launcher stops
 // with ("damaged launch manifest: WHAT").
 Region find_region(std::string_view file);

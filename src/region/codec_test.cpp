@@ -163,6 +163,15 @@ TEST(RegionCodec, NamesWhatIsWrongWithARegion) {
       {[] { return std::string("\177ELF no region here"); },
        "not a launcher (no manifest region)"},
       {[] { return file_with(sample()) + kMagic; }, "more than one manifest region"},
+      // What the launcher never reads, the tools check: a capacity patched
+      // past the region takes in other bytes.
+      {[] {
+         std::string f = file_with(sample());
+         f[kAt + 1023] = 'x';
+         return f;
+       },
+       "its manifest region's capacity (1024 bytes) takes in bytes that are not "
+       "zero after its body; a capacity changed by hand?"},
       {poked(h + 16, 2), "damaged manifest region: version 2, not 1"},
       {[] { return file_with(sample()).substr(0, kAt + 31); },
        "damaged manifest region: its header is cut short"},

@@ -19,8 +19,8 @@
 //     nowhere else in the header or the body.
 // The bytes from the body's end to the capacity are the tools' to fill
 // with zero bytes; the launcher never reads them, so neither does this
-// reader. A tool refuses a file with any other magic, in that space or
-// anywhere else ("more than one manifest region").
+// reader. The tools check them (codec.h), and refuse a file with any other
+// magic, there or anywhere else ("more than one manifest region").
 //
 //   a fresh launcher's region                  => accepted, no operation
 //   the op count one lower than the ops held   => "N bytes after the last
