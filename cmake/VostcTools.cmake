@@ -2,19 +2,45 @@
 # read and write it, and the rows of a manifest file.
 
 # The manifest region in a launcher file, found, decoded and rewritten.
-add_library(vostc_region STATIC src/region/codec.cpp)
+add_library(vostc_region STATIC src/region/codec.cpp src/region/reader.cpp)
 target_include_directories(vostc_region PUBLIC ${PROJECT_SOURCE_DIR}/src)
 
-add_library(vostc_make_core STATIC
+# What both tools share: their errors, the layout check of a launcher file,
+# and the one staged write that replaces it, under the directory's lock.
+set(vostc_toolkit_sources
+  src/toolkit/capped_read.cpp
+  src/toolkit/main_guard.cpp
+  src/toolkit/command_line.cpp
+  src/toolkit/elf_layout.cpp
+  src/toolkit/pe_layout.cpp
+  src/toolkit/staged_file.cpp
+  src/toolkit/temp_name.cpp
+)
+# Unnamed files where the system has them (Linux), one small unit each.
+if(APPLE)
+  list(APPEND vostc_toolkit_sources src/toolkit/unnamed_file_other.cpp)
+else()
+  list(APPEND vostc_toolkit_sources src/toolkit/unnamed_file_linux.cpp)
+endif()
+add_library(vostc_toolkit STATIC ${vostc_toolkit_sources})
+target_link_libraries(vostc_toolkit PUBLIC vostc_region)
+
+# The manifest's vocabulary and its file syntax, which vostc-make reads
+# and vostc-relocate --show writes.
+add_library(vostc_manifest STATIC
   src/manifest/manifest_file.cpp
   src/manifest/row.cpp
+)
+target_link_libraries(vostc_manifest PUBLIC vostc_region)
+
+add_library(vostc_make_core STATIC
   src/make/command.cpp
   src/make/default_launcher.cpp
   src/make/files.cpp
   src/make/operations.cpp
   src/make/options.cpp
 )
-target_link_libraries(vostc_make_core PUBLIC vostc_region)
+target_link_libraries(vostc_make_core PUBLIC vostc_toolkit vostc_manifest)
 # Where the running vostc-make is, one small unit per platform.
 if(APPLE)
   target_sources(vostc_make_core PRIVATE src/make/own_path_macos.cpp)

@@ -67,8 +67,23 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
       {"", {"--target", "/my prog"},
        "--target: the target holds a space; it is run as a plain path, which "
        "may hold neither '$' nor a space\n", 1},
-      {"target /t\nset  x\n", {m}, m + ":2: the variable name is empty\n", 1},
+      {"target /t\nset  x\n", {m}, m + ":2: two spaces in a row; fields are separated by one space\n", 1},
       {"target /t\n", {m, "--unset", ""}, "--unset: the variable name is empty\n", 1},
+      // Options are held to the rules of rows, so that --show prints rows.
+      {"", {"--target", "/t", "--set", "A B", "v"},
+       "--set: the variable name \"A B\" holds a space; a name holds no blank "
+       "or control byte\n", 1},
+      {"", {"--target", "/t", "--add-flag", ""}, "--add-flag: the flag is empty\n", 1},
+      {"", {"--target", "/t", "--chdir", ""}, "--chdir: the directory is empty\n", 1},
+      {"", {"--target", "/t", "--set", "C", "x "},
+       "--set: the field ends in a blank, which would be stored but cannot be "
+       "seen; remove it\n", 1},
+      {"", {"--target", "/t", "--append-flag", "a\rb"},
+       "--append-flag: a field holds a carriage return, which no manifest line "
+       "can\n", 1},
+      {"", {"--target", "sbin-tool/run"},
+       "--target: the target \"sbin-tool/run\" is neither an absolute path nor "
+       "begins with @STORE@\n", 1},
       {"", {"--target", "/t", "--set", "A=B", "x"},
        "--set: the variable name \"A=B\" holds '=', which would end it in the "
        "environment\n", 1},
@@ -88,8 +103,12 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
            std::to_string(capacity) + " bytes holds\n", 1},
       {"", {tmp / "none", "--target", "/t"},
        tmp / "none" + ": cannot read: No such file or directory\n", 1},
+      // Refused by its size before it is read, let alone parsed.
+      {"", {tmp / "big.manifest"},
+       tmp / "big.manifest" + ": cannot read: larger than 1 MiB, which no "
+                              "manifest comes near\n", 1},
       {"target /t\n", {m, "--launcher", m},
-       m + ": no manifest region (not a vostc launcher)\n", 1},
+       m + ": not a launcher (no manifest region)\n", 1},
       {"target /t\n", {m, "--launcher", tmp / "two"},
        tmp / "two" + ": more than one manifest region\n", 1},
       {"", {"--target", "/t", "--frob"},
@@ -100,6 +119,8 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
                                   "; give one (see vostc-make --help)\n", 2},
   };
   write_file(tmp / "two", read_file(VOSTC_BASE) + read_file(VOSTC_BASE));
+  write_file(tmp / "big.manifest", "");
+  ASSERT_EQ(truncate((tmp / "big.manifest").c_str(), 64 << 20), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
     if (!c.manifest.empty()) write_file(m, c.manifest);
@@ -118,6 +139,13 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
   // Without -o there is nowhere to write.
   RunResult r = make({"--target", "/t"});
   EXPECT_EQ(r.err, "vostc-make: no output; give -o OUTPUT (see vostc-make --help)\n");
+  EXPECT_EQ(r.status, 2);
+  // An output meant as the first operand is named as missing, not taken
+  // for a second manifest.
+  r = make({"out/x", "missing.manifest"});
+  EXPECT_EQ(r.err, "vostc-make: no output; give -o OUTPUT (out/x and "
+                   "missing.manifest were both taken for manifests) (see "
+                   "vostc-make --help)\n");
   EXPECT_EQ(r.status, 2);
 }
 
@@ -235,7 +263,7 @@ TEST(Make, WritesTheOutputAtomicallyWithMode0755) {
 
   ASSERT_EQ(mkdir((tmp / "d/dir").c_str(), 0755), 0);
   r = make({"--launcher", VOSTC_BASE, "-o", tmp / "d/dir", "--target", "/t"});
-  EXPECT_EQ(r.err, "vostc-make: " + tmp / "d/dir" + ": cannot write: Is a directory\n");
+  EXPECT_EQ(r.err, "vostc-make: " + tmp / "d/dir" + ": cannot write: rename: Is a directory\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(entries(tmp / "d"), (std::set<std::string>{"dir", "l", "rel"}));
   EXPECT_TRUE(entries(tmp / "d/dir").empty());
@@ -298,6 +326,47 @@ TEST(Make, HelpAndOutputThatCannotBeWritten) {
   EXPECT_EQ(full.status, 1);
   RunResult no_err = make({"-o", tmp / "x"}, "", [] { dup2(open("/dev/full", O_WRONLY), 2); });
   EXPECT_EQ(no_err.status, 1);
+}
+
+}  // namespace
+}  // namespace vostc::testing
+
+namespace vostc::testing {
+namespace {
+
+// Both tools read a command line one way: a long option's value after '='
+// or as the next argument, -h and --help, --version.
+TEST(ToolCommandLines, BothToolsFollowOneConvention) {
+  TempDir tmp;
+  for (const char* tool : {VOSTC_MAKE, VOSTC_RELOCATE}) {
+    SCOPED_TRACE(tool);
+    const std::string name = std::filesystem::path(tool).filename();
+    const RunResult version = run({tool, {name, "--version"}, {}, "", {}});
+    EXPECT_EQ(version.out, name + " (vostc): manifest region version 1\n");
+    EXPECT_EQ(version.status, 0);
+    const RunResult help = run({tool, {name, "-h"}, {}, "", {}});
+    EXPECT_TRUE(help.out.starts_with("Usage: " + name)) << help.out;
+    EXPECT_EQ(help.status, 0);
+  }
+  const RunResult made =
+      run({VOSTC_MAKE,
+           {"vostc-make", "--launcher=" VOSTC_BASE, "-o", tmp / "l",
+            "--target=@STORE@/bin/t", "--set=A", "b c", "--prefix=P", ":", "/x"},
+           {}, "", {}});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const region::Region r = region::find_region(read_file(tmp / "l"));
+  ASSERT_EQ(r.ops.size(), 3u);
+  EXPECT_EQ(r.ops[1].fields[1].text, "b c");
+  EXPECT_EQ(r.ops[2].fields[2].text, "/x");
+  const RunResult relocated = run({VOSTC_RELOCATE,
+                                   {"vostc-relocate", "--dry-run", tmp / "l", "/opt/s"},
+                                   {}, "", {}});
+  EXPECT_EQ(relocated.status, 0) << relocated.err;
+  const RunResult bad = run({VOSTC_RELOCATE,
+                             {"vostc-relocate", "--dry-run=yes", tmp / "l", "/opt/s"},
+                             {}, "", {}});
+  EXPECT_EQ(bad.err, "vostc-relocate: --dry-run takes no value (see vostc-relocate --help)\n");
+  EXPECT_EQ(bad.status, 2);
 }
 
 }  // namespace

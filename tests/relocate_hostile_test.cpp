@@ -347,7 +347,7 @@ TEST(RelocateHostile, KillsLeaveNoTemporaryCopyBehind) {
     if (!names.empty()) {
       ASSERT_EQ(signal, SIGKILL) << names[0];
       ASSERT_EQ(names.size(), 1u);
-      EXPECT_EQ(names[0].rfind(".vostc-relocate-", 0), 0u) << names[0];
+      EXPECT_EQ(names[0].rfind(".vostc-new-", 0), 0u) << names[0];
       EXPECT_TRUE(read_file(dir + "/" + names[0]) == relocated);
       copy_executable(VOSTC_BINARY, launcher);
       EXPECT_EQ(relocate({launcher, "/opt/pkg"}).status, 0);

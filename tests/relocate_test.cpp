@@ -258,10 +258,11 @@ TEST(Relocate, SeveralLaunchersAndTheLaunchersInADirectory) {
                           "/opt/pkg"});
   EXPECT_EQ(r.out, dir + "/a-launcher: 6 slots relocated to /opt/pkg\n" + dir +
                        "/b-other: 4 slots relocated to /opt/pkg\n" +
-                       elsewhere + ": 6 slots relocated to /opt/pkg\n" +
-                       tmp / "empty" + ": no launcher in it; nothing written\n");
+                       elsewhere + ": 6 slots relocated to /opt/pkg\n");
   EXPECT_EQ(r.err, "vostc-relocate: " + dir +
-                       "/f-probe: no manifest region (not a vostc launcher)\n");
+                       "/f-probe: not a launcher (no manifest region)\n"
+                       "vostc-relocate: " + tmp / "empty" +
+                       ": no launcher in it; nothing written\n");
   EXPECT_EQ(r.status, 1);
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(read_file(untouched[i]) == before[i]);
   EXPECT_EQ(entries(dir),
@@ -294,6 +295,8 @@ TEST(Relocate, ShowPrintsTheManifestItWasMadeFrom) {
       "suffix FLAGS ; -v\n"
       "add-flag --root=@STORE@\n"
       "append-flag two words\n"
+      "argv0 target\n"
+      "argv0 my word\n"
       "argv0 invoked\n"
       "chdir @STORE@/work\n";
   const std::string launcher = tmp / "R/bin/l";
@@ -397,9 +400,9 @@ TEST(Relocate, RefusalsLeaveEveryFileAsItWas) {
            " bytes more than its region of " + std::to_string(capacity) +
            " bytes holds"},
       {{probe, "/opt"}, 1,
-       probe + ": no manifest region (not a vostc launcher)"},
+       probe + ": not a launcher (no manifest region)"},
       {{"--show", probe}, 1,
-       probe + ": no manifest region (not a vostc launcher)"},
+       probe + ": not a launcher (no manifest region)"},
       {{twice, "/opt"}, 1, twice + ": more than one manifest region"},
       {{dir + "/none", "/opt"}, 1,
        "cannot read \"" + dir + "/none\": No such file or directory"},
@@ -494,6 +497,21 @@ TEST(Relocate, KeepsTheModeAndReplacesTheFileBehindALink) {
   EXPECT_EQ(st.st_mode & 07777, 0710u);
   EXPECT_EQ(entries(tmp / "R/bin"), std::vector<std::string>{"vostc"});
   EXPECT_EQ(launch(link, {"----where"}).out, "/opt/pkg" + kTargetSuffix + "\n");
+}
+
+// A launcher whose manifest names no @STORE@ has nothing to relocate: it
+// is left as it is, inode and all, and the report says why.
+TEST(Relocate, ALauncherWithNoSlotIsLeftAlone) {
+  TempDir tmp;
+  const std::string launcher = tmp / "bin/l";
+  ASSERT_EQ(make("target /usr/bin/true\n", launcher).status, 0);
+  struct stat before, after;
+  ASSERT_EQ(stat(launcher.c_str(), &before), 0);
+  const RunResult r = relocate({launcher, "/opt/pkg"});
+  EXPECT_EQ(r.out, launcher + ": no slot; its manifest names no @STORE@, nothing written\n");
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(stat(launcher.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
 }
 
 TEST(Relocate, RelocatingToTheSameStoreChangesNothing) {

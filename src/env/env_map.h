@@ -10,9 +10,12 @@
 #include "base/bytes.h"
 #include "base/slice.h"
 #include "env/hash_key.h"
-#include "launcher/launch_manifest.h"
+#include "region/operation.h"
 
 namespace vostc {
+
+using region::Op;
+using region::Operation;
 
 // A $NAME setting as the settings rows of a manifest give it.
 struct EnvSetting {

@@ -5,7 +5,7 @@
 
 #include "base/array.h"
 #include "base/failure.h"
-
+#include "region/reader.h"
 
 namespace vostc {
 
@@ -49,50 +49,12 @@ alignas(16) const unsigned char vostc_manifest_region[kCapacity] = {
 
 namespace {
 
-uint32_t le32(const char* p) {
-  const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
-  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
-}
-
 [[noreturn]] void damaged(Bytes what) {
-  Text message(64);
+  Text message(64 + what.size());
   message += "damaged launch manifest: ";
   message += what;
   fail(Failure::sys_error(message.finish()));
 }
-
-// Reads the body front to back; every read is checked against its end.
-class Reader {
- public:
-  explicit Reader(Bytes body) : at_(body.data()), end_(body.end()) {}
-
-  uint32_t u32() {
-    if (end_ - at_ < 4) damaged("truncated");
-    const uint32_t n = le32(at_);
-    at_ += 4;
-    return n;
-  }
-  uint8_t byte() {
-    if (at_ == end_) damaged("truncated");
-    return static_cast<uint8_t>(*at_++);
-  }
-  // A field's text, where it stands; the slot offsets are the tools' own.
-  Bytes field() {
-    const uint32_t length = u32();
-    const uint32_t slots = u32();
-    if (static_cast<size_t>(end_ - at_) / 4 < slots) damaged("truncated");
-    at_ += 4 * static_cast<size_t>(slots);
-    if (static_cast<size_t>(end_ - at_) <= length) damaged("truncated");
-    const Bytes text(at_, length);
-    if (at_[length] != '\0') damaged("a field without its NUL byte");
-    at_ += length + 1;
-    return text;
-  }
-
- private:
-  const char* at_;
-  const char* end_;
-};
 
 }  // namespace
 
@@ -103,33 +65,15 @@ Bytes placeholder() {
 }
 
 LaunchManifest decode_manifest(Bytes bytes) {
-  if (bytes.size() < kHeaderBytes) damaged("truncated");
-  const uint32_t version = le32(bytes.data() + 16);
-  if (version != region::kRegionVersion) damaged("unknown version");
-  const uint32_t capacity = le32(bytes.data() + 20);
-  const uint32_t length = le32(bytes.data() + 24);
-  if (capacity > bytes.size() || capacity < kHeaderBytes ||
-      length > capacity - kHeaderBytes)
-    damaged("lengths out of range");
-  Reader in(bytes.substr(kHeaderBytes, length));
-  in.field();  // the store vostc-relocate recorded
-  const uint32_t count = in.u32();
-  if (count > length) damaged("truncated");
-  Array<Operation> ops(count);
-  ops.set_size(count);
-  for (Operation& op : ops) {
-    const uint8_t code = in.byte();
-    const int fields = region::field_count(code);
-    if (fields < 0) damaged("unknown operation");
-    if (in.byte() != fields) damaged("wrong number of fields");
-    in.byte();
-    in.byte();
-    op.op = static_cast<Op>(code);
-    // The fields are taken as they stand: a name that vostc-make would
-    // refuse (empty, or holding '=' or NUL) still makes one binding, and
-    // one that holds NUL an entry that execve refuses.
-    for (int f = 0; f < 3; ++f) op.field[f] = f < fields ? in.field() : Bytes();
-  }
+  region::RegionView region;
+  region::Fault fault;
+  if (!region::read_region(bytes, region, fault)) damaged(fault.text());
+  Array<Operation> ops(region.op_count);
+  ops.set_size(region.op_count);
+  region::OpReader reader(region);
+  // The names are the tools' to check: one that vostc-make refuses (empty,
+  // or holding '=') still makes one binding here.
+  for (Operation& op : ops) op = reader.next();
   return {placeholder(), Slice<Operation>(ops.data(), ops.size()),
           "----where", "----env"};
 }

@@ -13,16 +13,12 @@
 #include "base/bytes.h"
 #include "base/slice.h"
 #include "region/format.h"
+#include "region/operation.h"
 
 namespace vostc {
 
 using region::Op;
-
-// One operation: its fields in the order region/format.h gives.
-struct Operation {
-  Op op;
-  Bytes field[3];
-};
+using region::Operation;
 
 struct LaunchManifest {
   Bytes placeholderPrefix;  // only its length is ever used: placeholder()
@@ -39,8 +35,9 @@ inline constexpr Bytes nameValueSeparator = "=";
 Bytes placeholder();
 
 // The operations of the region whose bytes are `region` (the executable's
-// own, or a copy). A region that is damaged or of another version ends the
-// run: Sys_error("damaged launch manifest: <what>").
+// own, or a copy), read by region/reader.h. A region it refuses ends the
+// run: Sys_error("damaged launch manifest: <what>"), in the words the tools
+// use for the same region.
 LaunchManifest decode_manifest(Bytes region);
 
 // The manifest of this executable's own region, decoded once.

@@ -110,15 +110,19 @@ TEST(LaunchManifest, ADamagedRegionEndsTheRun) {
   struct Case {
     std::string region, what;
   } cases[] = {
-      {region(store + u32(1) + op(99, 1) + field("x")), "unknown operation"},
-      {region(store + u32(1) + op(1, 2) + field("x")), "wrong number of fields"},
-      {region(store + u32(2) + op(1, 1) + field("x")), "truncated"},
-      {region(store + u32(1) + op(1, 1) + u32(50) + u32(0) + "x"), "truncated"},
+      {region(store + u32(1) + op(99, 1) + field("x")),
+       "operation 1 has the unknown opcode 99"},
+      {region(store + u32(1) + op(1, 2) + field("x")),
+       "operation 1 (opcode 1) has 2 fields, not 1"},
+      {region(store + u32(2) + op(1, 1) + field("x")), "operation 2 is cut short"},
+      {region(store + u32(1) + op(1, 1) + u32(50) + u32(0) + "x"),
+       "operation 1 is cut short"},
       {region(store + u32(1) + op(1, 1) + u32(1) + u32(0) + "xy"),
-       "a field without its NUL byte"},
-      {region(store + u32(0), 2), "unknown version"},
-      {region(store + u32(0), 1, 500), "lengths out of range"},
-      {region(store + u32(1) + op(1, 1) + field("x")).substr(0, 20), "truncated"},
+       "operation 1 has a field without its NUL byte"},
+      {region(store + u32(0), 2), "version 2, not 1"},
+      {region(store + u32(0), 1, 500), "body length 500 exceeds the capacity of 96 bytes"},
+      {region(store + u32(1) + op(1, 1) + field("x")).substr(0, 20),
+       "its header is cut short"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

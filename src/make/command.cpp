@@ -11,6 +11,8 @@
 #include "make/operations.h"
 #include "make/options.h"
 #include "region/codec.h"
+#include "toolkit/command_line.h"
+#include "toolkit/elf_layout.h"
 
 namespace vostc::make {
 
@@ -25,18 +27,23 @@ bool emit(std::FILE* stream, std::string_view text) {
 
 void make_launcher(const Options& options) {
   const std::string manifest_text =
-      options.manifest ? read_whole_file(*options.manifest) : std::string();
-  std::vector<region::Operation> ops = launcher_operations(options, manifest_text);
+      options.manifest ? read_whole_file(*options.manifest, kMaxManifest) : std::string();
+  std::vector<region::OwnedOperation> ops = launcher_operations(options, manifest_text);
 
   const std::string launcher =
       options.launcher ? *options.launcher : default_launcher();
-  std::string bytes = read_whole_file(launcher);
+  std::string bytes = read_whole_file(launcher, kMaxLauncher);
   region::Region region;
   try {
     region = region::find_region(bytes);
   } catch (const region::RegionError& error) {
     throw MakeError(kRefused, launcher + ": " + error.what());
   }
+  // A launcher cut short, or whose region it would not read as written
+  // here, would only fail when run.
+  if (auto fault = toolkit::launcher_layout_fault(bytes, region.offset,
+                                                  region.capacity))
+    throw MakeError(kRefused, launcher + ": " + *fault);
   // A fresh region: the placeholder in every slot and no store, whatever
   // the launcher held before.
   region.slot_length = region::kPlaceholderLength;
@@ -51,18 +58,21 @@ void make_launcher(const Options& options) {
 }
 
 int run(const std::vector<std::string_view>& args) {
+  std::string text;  // the help or the version
   try {
     Options options = parse_options(args);
-    if (!options.help) {
+    if (!options.help && !options.version) {
       make_launcher(options);
       return 0;
     }
+    text = options.help ? std::string(help_text())
+                        : toolkit::version_text("vostc-make");
   } catch (const MakeError& error) {
     emit(stderr, std::string("vostc-make: ") + error.what() + "\n");
     return error.status();
   }
   // A script that reads no help must not take the silence for success.
-  if (!emit(stdout, help_text())) {
+  if (!emit(stdout, text)) {
     const int error = errno;
     emit(stderr, std::string("vostc-make: cannot write to standard output: ") +
                      std::strerror(error) + "\n");

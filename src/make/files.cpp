@@ -6,82 +6,50 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "make/make_error.h"
+#include "toolkit/capped_read.h"
+#include "toolkit/staged_file.h"
+#include "toolkit/unique_fd.h"
 
 namespace vostc::make {
 
 namespace {
 
-// No launcher or manifest comes near this; a larger file is a mistake, read
-// whole into memory for nothing.
-constexpr off_t kMaxInput = 64 << 20;
-
 [[noreturn]] void fail(const std::string& path, const char* what, int error) {
   throw MakeError(kRefused, path + ": " + what + ": " + std::strerror(error));
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that a failure to close is seen.
-  int close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
-std::string read_whole_file(const std::string& path) {
+std::string read_whole_file(const std::string& path, std::size_t limit) {
   // Not blocking, so that a FIFO without a writer is refused below rather
   // than waited on; reads of a regular file do not block either way.
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  toolkit::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) fail(path, "cannot read", errno);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) fail(path, "cannot read", errno);
   if (!S_ISREG(st.st_mode))
     throw MakeError(kRefused, path + ": cannot read: not a regular file");
-  if (st.st_size > kMaxInput)
-    throw MakeError(kRefused, path + ": cannot read: larger than 64 MiB, which "
-                                     "no launcher or manifest comes near");
-  // One read of the size fstat gave, repeated only when it comes back short.
-  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(path, "cannot read", errno);
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+  const std::string too_large =
+      path + ": cannot read: larger than " +
+      (limit >= (1 << 20) ? std::to_string(limit >> 20) + " MiB"
+                          : std::to_string(limit) + " bytes") +
+      ", which no " + (limit == kMaxManifest ? "manifest" : "launcher") +
+      " comes near";
+  if (static_cast<std::uint64_t>(st.st_size) > limit)
+    throw MakeError(kRefused, too_large);
+  std::optional<std::string> bytes;
+  try {
+    bytes = toolkit::read_capped(fd.get(), limit, static_cast<std::size_t>(st.st_size));
+  } catch (const toolkit::ToolError& error) {
+    throw MakeError(kRefused, path + ": cannot read: " + error.what());
   }
-  bytes.resize(got);
-  return bytes;
+  if (!bytes) throw MakeError(kRefused, too_large);
+  return std::move(*bytes);
 }
 
 void write_executable(const std::string& path, std::string_view bytes) {
@@ -89,21 +57,24 @@ void write_executable(const std::string& path, std::string_view bytes) {
   const std::string dir = slash == std::string::npos ? "."
                           : slash == 0                ? "/"
                                                       : path.substr(0, slash);
-  std::string temp = dir + "/.vostc-make-XXXXXX";
-  Descriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (fd.get() < 0) fail(path, "cannot write", errno);
-  // fchmod is not subject to the umask, so the launcher gets 0755 exactly.
-  if (!write_all(fd.get(), bytes) || ::fchmod(fd.get(), 0755) != 0 ||
-      ::fsync(fd.get()) != 0 || fd.close() != 0 ||
-      ::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    fail(path, "cannot write", error);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..")
+    throw MakeError(kRefused, path + ": cannot write: not a file name");
+  toolkit::UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.get() < 0) fail(path, "cannot write", errno);
+  // Under the lock every run of either tool takes on the directory, so
+  // that no relocation of the directory meanwhile takes the new file for a
+  // launcher, and what killed runs left is removed.
+  try {
+    toolkit::lock_directory(dir_fd.get(), dir, base);
+    // fchmod is not subject to the umask, so the launcher gets 0755 exactly.
+    toolkit::write_staged(dir_fd.get(), dir, base, bytes, [](int fd) {
+      if (::fchmod(fd, 0755) != 0)
+        throw MakeError(kRefused, std::string("fchmod: ") + std::strerror(errno));
+    });
+  } catch (const toolkit::ToolError& error) {
+    throw MakeError(kRefused, path + ": cannot write: " + error.what());
   }
-  // The rename itself lasts once the directory is synced; a failure here
-  // leaves the launcher in place, so it is not reported.
-  Descriptor dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir_fd.get() >= 0) (void)::fsync(dir_fd.get());
 }
 
 }  // namespace vostc::make

@@ -2,20 +2,27 @@
 // of the output.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vostc::make {
 
-// The whole of the regular file at `path`. Throws MakeError (refused)
-// "PATH: cannot read: REASON".
-std::string read_whole_file(const std::string& path);
+// The whole of the regular file at `path`, refused once it is found
+// larger than `limit` bytes, before more is read. Throws MakeError
+// (refused) "PATH: cannot read: REASON".
+std::string read_whole_file(const std::string& path, std::size_t limit);
 
-// Puts `bytes` at `path` as an executable of mode 0755 in one step: they
-// are written to a new file in the same directory, synced and renamed over
-// `path`, so that no name ever shows a partial launcher. On failure the
-// new file is removed and `path` is left as it was; throws MakeError
-// (refused) "PATH: cannot write: REASON".
+// No launcher comes near this size (a static one is under 1 MiB).
+inline constexpr std::size_t kMaxLauncher = 64 << 20;
+// Nor does any manifest that a launcher's region can hold.
+inline constexpr std::size_t kMaxManifest = 1 << 20;
+
+// Puts `bytes` at `path` as an executable of mode 0755 in one step, under
+// the directory's lock, through the toolkit's staged write
+// (toolkit/staged_file.h), so that no name ever shows a partial launcher.
+// On failure `path` is left as it was; throws MakeError (refused)
+// "PATH: cannot write: REASON".
 void write_executable(const std::string& path, std::string_view bytes);
 
 }  // namespace vostc::make

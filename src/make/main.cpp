@@ -1,27 +1,6 @@
-#include <fcntl.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <string_view>
-#include <vector>
-
 #include "make/command.h"
+#include "toolkit/main_guard.h"
 
 int main(int argc, char** argv) {
-  // A standard descriptor closed at start would be the next one a file is
-  // opened on. Holding it open read-only on /dev/null keeps the launcher's
-  // files off it, and a message written there still fails, as it should.
-  for (int fd = 0; fd <= 2; ++fd)
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) (void)open("/dev/null", O_RDONLY);
-  // A write past the file size limit then fails with EFBIG, and the
-  // temporary file is removed, instead of the process being killed midway.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  int status = vostc::make::run_make(args);
-  if (std::fclose(stdout) != 0 && status == 0) {
-    std::fputs("vostc-make: cannot write to standard output\n", stderr);
-    status = 1;
-  }
-  return status;
+  return vostc::toolkit::guarded_main("vostc-make", argc, argv, vostc::make::run_make);
 }

@@ -1,25 +1,14 @@
-// The one failure type of vostc-make: a message for the user and the exit
-// status it ends the run with. run_make() is its only handler.
+// vostc-make's failures are the toolkit's: a message for the user and the
+// exit status it ends the run with. run_make() is their only handler.
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "toolkit/tool_error.h"
 
 namespace vostc::make {
 
-enum ExitStatus : int {
-  kRefused = 1,   // the manifest, the launcher or the output was refused
-  kBadUsage = 2,  // the command line is wrong
-};
-
-class MakeError : public std::runtime_error {
- public:
-  MakeError(ExitStatus status, const std::string& message)
-      : std::runtime_error(message), status_(status) {}
-  ExitStatus status() const { return status_; }
-
- private:
-  ExitStatus status_;
-};
+using MakeError = toolkit::ToolError;
+using toolkit::kBadUsage;
+// The manifest, the launcher or the output was refused.
+inline constexpr toolkit::ExitStatus kRefused = toolkit::kFailed;
 
 }  // namespace vostc::make

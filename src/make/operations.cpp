@@ -8,13 +8,13 @@
 namespace vostc::make {
 
 using region::Op;
-using region::Operation;
+using region::OwnedOperation;
 
-std::vector<Operation> launcher_operations(const Options& options,
+std::vector<OwnedOperation> launcher_operations(const Options& options,
                                            std::string_view manifest_text) {
-  std::optional<Operation> target;
-  std::vector<Operation> ops(1);  // the target's place
-  auto add = [&](Operation&& op) {
+  std::optional<OwnedOperation> target;
+  std::vector<OwnedOperation> ops(1);  // the target's place
+  auto add = [&](OwnedOperation&& op) {
     if (op.op == Op::Target)
       target = std::move(op);
     else

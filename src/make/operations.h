@@ -16,7 +16,7 @@ namespace vostc::make {
 // (refused) naming the file and line, or the option, of a row that cannot
 // be stored; "no target" when neither gives one; and when the file's name
 // row differs from the file name of options.output.
-std::vector<region::Operation> launcher_operations(const Options& options,
+std::vector<region::OwnedOperation> launcher_operations(const Options& options,
                                                    std::string_view manifest_text);
 
 }  // namespace vostc::make

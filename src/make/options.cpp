@@ -1,6 +1,9 @@
 #include "make/options.h"
 
+#include <optional>
+
 #include "make/make_error.h"
+#include "toolkit/command_line.h"
 
 namespace vostc::make {
 
@@ -51,14 +54,23 @@ field, taken as it stands):
   --unset NAME               --prefix NAME SEP TEMPLATE
   --suffix NAME SEP TEMPLATE --add-flag ARG         --append-flag ARG
   --argv0 MODE               --chdir TEMPLATE       (as the rows above)
-  --help                     print this text and exit
+  -h, --help                 print this text and exit
+  --version                  print the manifest region version it writes
+An option's first value may also follow it after '=' (--target=/bin/t,
+--set=NAME TEMPLATE).
 
-Refused, with OUTPUT untouched: a '$' or a space in the target; a variable
-NAME that is empty or holds '=' or NUL; a run of 86 '_' outside @STORE@; a
-manifest larger than the launcher's region; an unknown keyword; no target;
-a name row that does not match OUTPUT. Errors name the MANIFEST line
-(FILE:LINE) or the option. OUTPUT is written to a temporary file beside it,
-synced, and renamed over it with mode 0755.
+Refused, with OUTPUT untouched: a '$' or a space in the target, or a
+target neither absolute nor beginning with @STORE@; a variable NAME that is
+empty or holds '=', a blank or a control byte; an empty flag or directory;
+a field that holds a newline or carriage return or ends in a blank; a run
+of 86 '_' outside @STORE@; a manifest larger than the launcher's region; an
+unknown keyword, a tab or two spaces between fields, a byte-order mark; no
+target; a name row that does not match OUTPUT; a launcher file that is not
+a whole ELF executable with its region in a read-only segment. Options obey
+the rules rows do. Errors name the MANIFEST line (FILE:LINE) or the option.
+OUTPUT is written as vostc-relocate writes a launcher: to a new file beside
+it, synced, given mode 0755, closed and renamed over it, under a lock on
+its directory.
 
 Exit status: 0 on success; 1 when the manifest, the launcher or the output
 is refused or cannot be read or written; 2 for a bad command line.
@@ -82,13 +94,13 @@ Options parse_options(const std::vector<std::string_view>& args) {
   };
   bool seen_output = false;
   bool options_ended = false;
+  std::optional<std::string> extra_operand;  // a second file named
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const bool is_option = !options_ended && arg.size() > 1 && arg[0] == '-';
     if (!is_option) {
       if (options.manifest)
-        note("two manifests, " + *options.manifest + " and " + std::string(arg) +
-             "; give one");
+        extra_operand = std::string(arg);
       else
         options.manifest = std::string(arg);
       continue;
@@ -97,23 +109,31 @@ Options parse_options(const std::vector<std::string_view>& args) {
       options_ended = true;
       continue;
     }
-    if (arg == "--help") {
+    if (toolkit::is_help(arg)) {
       options.help = true;
       return options;
     }
+    if (arg == "--version") {
+      options.version = true;
+      return options;
+    }
+    // "--opt=VALUE" gives the option's first field after '='.
+    const toolkit::OptionWord word = toolkit::split_option(arg);
     // The arguments of the option at i, or none when too few follow.
     auto take = [&](std::size_t count, std::string_view what) {
       std::vector<std::string> taken;
-      if (args.size() - i - 1 < count) {
-        note(std::string(arg) + ": needs " + std::string(what));
+      const std::size_t inline_value = word.value ? 1 : 0;
+      if (args.size() - i - 1 + inline_value < count) {
+        note(std::string(word.name) + ": needs " + std::string(what));
         i = args.size();
         return taken;
       }
-      for (std::size_t k = 1; k <= count; ++k) taken.emplace_back(args[i + k]);
-      i += count;
+      if (word.value) taken.emplace_back(*word.value);
+      for (std::size_t k = 1; taken.size() < count; ++k) taken.emplace_back(args[i + k]);
+      i += count - inline_value;
       return taken;
     };
-    if (arg == "-o") {
+    if (word.name == "-o") {
       std::vector<std::string> value = take(1, "OUTPUT");
       if (value.empty()) continue;
       if (seen_output) note("-o: given twice");
@@ -125,7 +145,7 @@ Options parse_options(const std::vector<std::string_view>& args) {
         note("-o: " + options.output + " ends in '/'; name the launcher file");
       continue;
     }
-    if (arg == "--launcher") {
+    if (word.name == "--launcher") {
       std::vector<std::string> value = take(1, "FILE");
       if (value.empty()) continue;
       if (options.launcher) note("--launcher: given twice");
@@ -134,15 +154,23 @@ Options parse_options(const std::vector<std::string_view>& args) {
       continue;
     }
     const manifest::KeywordInfo* row =
-        arg.substr(0, 2) == "--" ? manifest::find_keyword(arg.substr(2)) : nullptr;
+        word.name.substr(0, 2) == "--" ? manifest::find_keyword(word.name.substr(2))
+                                       : nullptr;
     if (row == nullptr || row->keyword == manifest::Keyword::Name) {
-      note(std::string(arg) + ": unknown option");
+      note(std::string(word.name) + ": unknown option");
       continue;
     }
     std::vector<std::string> fields = take(row->fields, row->fields_usage);
     if (!fields.empty())
-      options.rows.push_back({std::string(arg), row->keyword, std::move(fields)});
+      options.rows.push_back({std::string(word.name), row->keyword, std::move(fields)});
   }
+  // Two files and no -o: the output was most likely meant to be one.
+  if (extra_operand && !seen_output)
+    note("no output; give -o OUTPUT (" + *options.manifest + " and " +
+         *extra_operand + " were both taken for manifests)");
+  if (extra_operand)
+    note("two manifests, " + *options.manifest + " and " + *extra_operand +
+         "; give one");
   if (mistake) throw *mistake;
   if (!seen_output) throw usage("no output; give -o OUTPUT");
   return options;

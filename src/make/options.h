@@ -25,6 +25,7 @@ struct RowOption {
 
 struct Options {
   bool help = false;
+  bool version = false;
   std::optional<std::string> launcher;
   std::string output;
   std::optional<std::string> manifest;
@@ -33,7 +34,8 @@ struct Options {
 
 // Parses the arguments after argument 0. Options may come before or after
 // the MANIFEST operand, and "--" ends them. Throws MakeError (bad usage) on
-// any mistake; "--help" before any "--" wins over everything else.
+// any mistake; "--help" (or "-h") and "--version" before any "--" win over
+// everything else (toolkit/command_line.h).
 Options parse_options(const std::vector<std::string_view>& args);
 
 // The text that --help prints.

@@ -46,12 +46,18 @@ ManifestFile parse_manifest(std::string_view text) {
                                 "newline-only line ends");
     if (row.find('\0') != std::string_view::npos)
       throw ManifestError(line, "NUL byte; a stored string cannot hold one");
+    if (line == 1 && row.starts_with("\xef\xbb\xbf"))
+      throw ManifestError(line, "a byte-order mark; save the file without one");
     if (row.empty() || row[0] == '#') continue;
     if (row.back() == ' ' || row.back() == '\t')
       throw ManifestError(line, "the line ends in a blank, which would be "
                                 "stored but cannot be seen; remove it");
     const std::size_t space = row.find(' ');
     const std::string_view word = row.substr(0, space);
+    if (word.find('\t') != std::string_view::npos)
+      throw ManifestError(line, "a tab after \"" +
+                                    std::string(word.substr(0, word.find('\t'))) +
+                                    "\"; fields are separated by one space");
     const KeywordInfo* info = find_keyword(word);
     if (info == nullptr)
       throw ManifestError(line, "unknown keyword \"" + std::string(word) +
@@ -60,6 +66,15 @@ ManifestFile parse_manifest(std::string_view text) {
     std::vector<std::string_view> fields;
     if (space != std::string_view::npos)
       fields = split_fields(row.substr(space + 1), info->fields);
+    // An empty field but the last is two spaces in a row.
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i)
+      if (fields[i].empty())
+        throw ManifestError(line, "two spaces in a row; fields are separated "
+                                  "by one space");
+    if (space != std::string_view::npos && space + 1 < row.size() &&
+        row[space + 1] == ' ')
+      throw ManifestError(line, "two spaces in a row; fields are separated "
+                                "by one space");
     // `set NAME` alone sets the empty string.
     if (info->keyword == Keyword::Set && fields.size() == 1) fields.emplace_back();
     if (static_cast<int>(fields.size()) != info->fields)

@@ -28,7 +28,7 @@ namespace vostc::manifest {
 
 struct ManifestRow {
   std::size_t line;
-  region::Operation op;
+  region::OwnedOperation op;
 };
 
 struct ManifestFile {

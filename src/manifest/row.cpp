@@ -8,20 +8,22 @@ namespace {
 
 using region::Field;
 using region::Op;
-using region::Operation;
+using region::OwnedOperation;
 
 constexpr std::array<KeywordInfo, 11> kKeywords = {{
-    {Keyword::Name, "name", 1, "WORD"},
-    {Keyword::Target, "target", 1, "TEMPLATE"},
-    {Keyword::Set, "set", 2, "NAME TEMPLATE"},
-    {Keyword::SetDefault, "set-default", 2, "NAME TEMPLATE"},
-    {Keyword::Unset, "unset", 1, "NAME"},
-    {Keyword::Prefix, "prefix", 3, "NAME SEP TEMPLATE"},
-    {Keyword::Suffix, "suffix", 3, "NAME SEP TEMPLATE"},
-    {Keyword::AddFlag, "add-flag", 1, "ARG"},
-    {Keyword::AppendFlag, "append-flag", 1, "ARG"},
-    {Keyword::Argv0, "argv0", 1, "target|invoked|WORD"},
-    {Keyword::Chdir, "chdir", 1, "TEMPLATE"},
+    {Keyword::Name, "name", 1, "WORD", {}, false},
+    {Keyword::Target, "target", 1, "TEMPLATE", {"path"}, false},
+    {Keyword::Set, "set", 2, "NAME TEMPLATE", {"name", "template"}, true},
+    {Keyword::SetDefault, "set-default", 2, "NAME TEMPLATE", {"name", "template"}, true},
+    {Keyword::Unset, "unset", 1, "NAME", {"name"}, true},
+    {Keyword::Prefix, "prefix", 3, "NAME SEP TEMPLATE",
+     {"name", "separator", "template"}, true},
+    {Keyword::Suffix, "suffix", 3, "NAME SEP TEMPLATE",
+     {"name", "separator", "template"}, true},
+    {Keyword::AddFlag, "add-flag", 1, "ARG", {"argument"}, false},
+    {Keyword::AppendFlag, "append-flag", 1, "ARG", {"argument"}, false},
+    {Keyword::Argv0, "argv0", 1, "target|invoked|WORD", {"word"}, false},
+    {Keyword::Chdir, "chdir", 1, "TEMPLATE", {"template"}, false},
 }};
 
 bool is_alnum(char c) {
@@ -72,6 +74,10 @@ Field variable(std::string_view name) {
   if (name.find('=') != std::string_view::npos)
     throw RowError("the variable name \"" + std::string(name) +
                    "\" holds '=', which would end it in the environment");
+  for (char c : name)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
+      throw RowError("the variable name \"" + std::string(name) + "\" holds " +
+                     shown(c) + "; a name holds no blank or control byte");
   check_runs(name);
   return {std::string(name), {}};
 }
@@ -121,10 +127,46 @@ Field target(std::string_view path) {
       throw RowError("the target holds " + shown(c) +
                      "; it is run as a plain path, which may hold neither "
                      "'$' nor a space");
+  // A relative target would be looked for wherever the launcher is run
+  // from, which whoever runs it chooses.
+  if (path[0] != '/' && !path.starts_with(kStoreToken))
+    throw RowError("the target \"" + std::string(path) +
+                   "\" is neither an absolute path nor begins with @STORE@");
   return with_slots(path, false);
 }
 
-Operation argv0(std::string_view mode) {
+// A flag or a directory: an empty one could not be written as a row.
+std::string_view not_empty(std::string_view text, const char* what) {
+  if (text.empty()) throw RowError(std::string("the ") + what + " is empty");
+  return text;
+}
+
+// A separator is a field before the last, which a row ends at a space.
+Field separator(std::string_view text) {
+  if (text.find(' ') != std::string_view::npos)
+    throw RowError("the separator \"" + std::string(text) +
+                   "\" holds a space, which only a row's last field can");
+  return literal(text);
+}
+
+// What a manifest line cannot hold, wherever the field comes from, so that
+// --show prints every launcher as rows vostc-make takes back.
+void check_line_bytes(const std::vector<std::string_view>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string_view f = fields[i];
+    if (f.find('\n') != std::string_view::npos)
+      throw RowError("a field holds a newline, which no manifest line can");
+    if (f.find('\r') != std::string_view::npos)
+      throw RowError("a field holds a carriage return, which no manifest line "
+                     "can");
+    const bool last = i + 1 == fields.size();
+    if (last && !f.empty() && (f.back() == ' ' || f.back() == '\t'))
+      throw RowError("the field ends in a blank, which would be stored but "
+                     "cannot be seen; remove it");
+  }
+}
+
+OwnedOperation argv0(std::string_view mode) {
   if (mode == "target") return {Op::Argv0Target, {}};
   if (mode == "invoked") return {Op::Argv0Invoked, {}};
   if (mode.empty()) throw RowError("argv0 needs target, invoked or a word");
@@ -143,6 +185,31 @@ const KeywordInfo& keyword_info(Keyword keyword) {
   return kKeywords[static_cast<std::size_t>(keyword)];
 }
 
+const KeywordInfo& keyword_of(Op op) {
+  switch (op) {
+    case Op::Target: return keyword_info(Keyword::Target);
+    case Op::Set: return keyword_info(Keyword::Set);
+    case Op::SetDefault: return keyword_info(Keyword::SetDefault);
+    case Op::Unset: return keyword_info(Keyword::Unset);
+    case Op::Prefix: return keyword_info(Keyword::Prefix);
+    case Op::Suffix: return keyword_info(Keyword::Suffix);
+    case Op::AddFlag: return keyword_info(Keyword::AddFlag);
+    case Op::AppendFlag: return keyword_info(Keyword::AppendFlag);
+    case Op::Argv0Target:
+    case Op::Argv0Invoked:
+    case Op::Argv0Word: return keyword_info(Keyword::Argv0);
+    case Op::Chdir: return keyword_info(Keyword::Chdir);
+  }
+  return keyword_info(Keyword::Name);
+}
+
+std::string row_words(Op op) {
+  std::string words(keyword_of(op).word);
+  if (op == Op::Argv0Target) words += " target";
+  if (op == Op::Argv0Invoked) words += " invoked";
+  return words;
+}
+
 void check_name_word(std::string_view word) {
   if (word.empty()) throw RowError("name needs a word");
   for (char c : word)
@@ -154,8 +221,9 @@ void check_name_word(std::string_view word) {
                    "\" must begin with a letter or digit");
 }
 
-Operation make_operation(Keyword keyword,
+OwnedOperation make_operation(Keyword keyword,
                          const std::vector<std::string_view>& f) {
+  check_line_bytes(f);
   switch (keyword) {
     case Keyword::Target: return {Op::Target, {target(f[0])}};
     case Keyword::Set: return {Op::Set, {variable(f[0]), with_slots(f[1], true)}};
@@ -163,13 +231,16 @@ Operation make_operation(Keyword keyword,
       return {Op::SetDefault, {variable(f[0]), with_slots(f[1], true)}};
     case Keyword::Unset: return {Op::Unset, {variable(f[0])}};
     case Keyword::Prefix:
-      return {Op::Prefix, {variable(f[0]), literal(f[1]), with_slots(f[2], true)}};
+      return {Op::Prefix, {variable(f[0]), separator(f[1]), with_slots(f[2], true)}};
     case Keyword::Suffix:
-      return {Op::Suffix, {variable(f[0]), literal(f[1]), with_slots(f[2], true)}};
-    case Keyword::AddFlag: return {Op::AddFlag, {with_slots(f[0], false)}};
-    case Keyword::AppendFlag: return {Op::AppendFlag, {with_slots(f[0], false)}};
+      return {Op::Suffix, {variable(f[0]), separator(f[1]), with_slots(f[2], true)}};
+    case Keyword::AddFlag:
+      return {Op::AddFlag, {with_slots(not_empty(f[0], "flag"), false)}};
+    case Keyword::AppendFlag:
+      return {Op::AppendFlag, {with_slots(not_empty(f[0], "flag"), false)}};
     case Keyword::Argv0: return argv0(f[0]);
-    case Keyword::Chdir: return {Op::Chdir, {with_slots(f[0], true)}};
+    case Keyword::Chdir:
+      return {Op::Chdir, {with_slots(not_empty(f[0], "directory"), true)}};
     case Keyword::Name: break;
   }
   throw RowError("a name row is no operation");

@@ -14,8 +14,13 @@
 //   argv0 target|invoked|WORD   the program's argument 0
 //   chdir TEMPLATE              the directory the program starts in
 //
-// A NAME may be anything but empty, and may not hold '=' (nor NUL, which
-// no field can). SEP and an argv0 WORD are stored as they stand.
+// A NAME may be anything but empty, and may not hold '=', a blank or a
+// control byte. SEP and an argv0 WORD are stored as they stand. A target is
+// absolute or begins with @STORE@; a flag and a directory are not empty.
+// Whether a row comes from a manifest line or an option, no field holds a
+// newline or carriage return, only the last holds a space, and the last
+// does not end in a blank: --show prints every launcher as rows that
+// vostc-make takes back.
 //
 // @STORE@ in a target, TEMPLATE or ARG stands for the install store: it is
 // stored as a slot of 86 '_' bytes, its offset recorded, for vostc-relocate
@@ -48,16 +53,29 @@ enum class Keyword {
   Argv0, Chdir,
 };
 
+// The one table of the manifest's vocabulary: what a row and an option
+// are called, how many fields they take and what each is, which the
+// manifest parser, vostc-make's options, its help and vostc-relocate's
+// --show and reports all read.
 struct KeywordInfo {
   Keyword keyword;
   std::string_view word;    // as a manifest line spells it
   int fields;               // as many as a line or option gives
   std::string_view fields_usage;  // "NAME SEP TEMPLATE"
+  // What each stored field is, for reports: "name", "separator",
+  // "template", "path", "argument", "word".
+  std::string_view field_names[3];
+  bool names_variable;      // its first field is a variable's name
 };
 
 // The keyword spelled `word` ("set-default"), if there is one.
 const KeywordInfo* find_keyword(std::string_view word);
 const KeywordInfo& keyword_info(Keyword keyword);
+
+// The keyword of the row that makes `op`, and the row's words before its
+// stored fields: "argv0 target" for Op::Argv0Target, "set" for Op::Set.
+const KeywordInfo& keyword_of(region::Op op);
+std::string row_words(region::Op op);
 
 // A row that cannot be stored as written; the caller adds where it is.
 class RowError : public std::runtime_error {
@@ -71,7 +89,7 @@ void check_name_word(std::string_view word);
 
 // The operation of a row other than `name`, from its fields as written,
 // keyword_info(keyword).fields of them. Throws RowError.
-region::Operation make_operation(Keyword keyword,
+region::OwnedOperation make_operation(Keyword keyword,
                                  const std::vector<std::string_view>& fields);
 
 }  // namespace vostc::manifest

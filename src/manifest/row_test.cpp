@@ -31,13 +31,12 @@ TEST(ManifestRow, StoresEachKeywordAsItsOperation) {
       {Keyword::Unset, {"X"}, Op::Unset, {{"X", {}}}},
       {Keyword::Prefix, {"PYTHONPATH", ":", "@STORE@/lib/py"}, Op::Prefix,
        {{"PYTHONPATH", {}}, {":", {}}, {P + "/lib/py", {0}}}},
-      {Keyword::Suffix, {"F", " ", "-I@STORE@/include"}, Op::Suffix,
-       {{"F", {}}, {" ", {}}, {"-I" + P + "/include", {2}}}},
+      {Keyword::Suffix, {"F", ";", "-I@STORE@/include"}, Op::Suffix,
+       {{"F", {}}, {";", {}}, {"-I" + P + "/include", {2}}}},
       // A flag is one argument, spaces and '$' as they stand.
       {Keyword::AddFlag, {"--root=@STORE@ $HOME"}, Op::AddFlag,
        {{"--root=" + P + " $HOME", {7}}}},
       {Keyword::AddFlag, {"$@STORE@"}, Op::AddFlag, {{"$" + P, {1}}}},
-      {Keyword::AppendFlag, {""}, Op::AppendFlag, {{"", {}}}},
       {Keyword::Argv0, {"target"}, Op::Argv0Target, {}},
       {Keyword::Argv0, {"invoked"}, Op::Argv0Invoked, {}},
       {Keyword::Argv0, {"my prog"}, Op::Argv0Word, {{"my prog", {}}}},
@@ -46,13 +45,28 @@ TEST(ManifestRow, StoresEachKeywordAsItsOperation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(keyword_info(c.keyword).word) + " " +
                  std::string(c.fields[0]));
-    region::Operation op = make_operation(c.keyword, c.fields);
+    region::OwnedOperation op = make_operation(c.keyword, c.fields);
     EXPECT_EQ(op.op, c.op);
     ASSERT_EQ(op.fields.size(), c.stored.size());
     for (std::size_t i = 0; i < op.fields.size(); ++i) {
       EXPECT_EQ(op.fields[i].text, c.stored[i].text);
       EXPECT_EQ(op.fields[i].slots, c.stored[i].slots);
     }
+  }
+}
+
+// The vocabulary table and the region's format agree on every operation:
+// a row stores as many fields as the launcher reads.
+TEST(ManifestRow, TheVocabularyMatchesTheRegionFormat) {
+  for (int code = 1; region::field_count(code) >= 0; ++code) {
+    const Op op = static_cast<Op>(code);
+    SCOPED_TRACE(row_words(op));
+    const KeywordInfo& info = keyword_of(op);
+    const bool fixed_word = op == Op::Argv0Target || op == Op::Argv0Invoked;
+    EXPECT_EQ(region::field_count(code), fixed_word ? 0 : info.fields);
+    EXPECT_EQ(find_keyword(info.word), &info);
+    for (int f = 0; f < region::field_count(code); ++f)
+      EXPECT_FALSE(info.field_names[f].empty()) << f;
   }
 }
 
@@ -71,6 +85,31 @@ TEST(ManifestRow, RefusesWhatTheLauncherCouldNotDoFaithfully) {
        "the target holds a space; it is run as a plain path, which may hold "
        "neither '$' nor a space"},
       {Keyword::Set, {"", "x"}, "the variable name is empty"},
+      // What options give as they stand is held to the rules of a row.
+      {Keyword::Set, {"A B", "v"},
+       "the variable name \"A B\" holds a space; a name holds no blank or "
+       "control byte"},
+      {Keyword::Unset, {"A\tB"},
+       "the variable name \"A\tB\" holds byte 0x09; a name holds no blank or "
+       "control byte"},
+      {Keyword::AddFlag, {""}, "the flag is empty"},
+      {Keyword::AppendFlag, {""}, "the flag is empty"},
+      {Keyword::Chdir, {""}, "the directory is empty"},
+      {Keyword::Set, {"C", "x "},
+       "the field ends in a blank, which would be stored but cannot be seen; "
+       "remove it"},
+      {Keyword::AppendFlag, {"a\rb"},
+       "a field holds a carriage return, which no manifest line can"},
+      {Keyword::AddFlag, {"a\nb"}, "a field holds a newline, which no manifest line can"},
+      {Keyword::Prefix, {"P", " ", "x"},
+       "the separator \" \" holds a space, which only a row's last field can"},
+      {Keyword::Target, {"sbin-tool/run"},
+       "the target \"sbin-tool/run\" is neither an absolute path nor begins "
+       "with @STORE@"},
+      {Keyword::Target, {"~/x"},
+       "the target \"~/x\" is neither an absolute path nor begins with @STORE@"},
+      {Keyword::Target, {"./x"},
+       "the target \"./x\" is neither an absolute path nor begins with @STORE@"},
       {Keyword::Unset, {"A=B"},
        "the variable name \"A=B\" holds '=', which would end it in the environment"},
       {Keyword::Prefix, {std::string("A\0B", 3), ":", "x"},

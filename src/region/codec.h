@@ -19,7 +19,7 @@ struct Field {
   std::vector<std::uint32_t> slots;  // offsets into text, rising
 };
 
-struct Operation {
+struct OwnedOperation {
   Op op;
   std::vector<Field> fields;  // as many as field_count(op)
 };
@@ -29,7 +29,7 @@ struct Region {
   std::uint32_t capacity = 0;    // bytes, header included
   std::uint32_t slot_length = kPlaceholderLength;
   std::string store;             // recorded by vostc-relocate; empty if none
-  std::vector<Operation> ops;
+  std::vector<OwnedOperation> ops;
 };
 
 // A file that holds no region, more than one, or one that cannot be read.
@@ -38,10 +38,18 @@ class RegionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The one region in `file`. Throws RegionError: "no manifest region (not a
-// vostc launcher)", "more than one manifest region", "manifest region of
-// version N (this tool reads version 1)", "damaged manifest region: ...".
+// The one region in `file`, read by region/reader.h, the launcher's own
+// reader. Throws RegionError: "not a launcher (no manifest region)", "more
+// than one manifest region" (a second magic anywhere in the file), "its
+// manifest region's capacity (C bytes) takes in bytes that are not zero
+// after its body; ..." (two checks of the file the launcher cannot make), or
+// "damaged manifest region: WHAT", WHAT in the words the launcher stops
+// with ("damaged launch manifest: WHAT").
 Region find_region(std::string_view file);
+
+// Whether `file` holds the region's magic anywhere: a launcher, whole or
+// damaged, rather than some other file.
+bool holds_magic(std::string_view file);
 
 // The bytes of the region's body (store, op count, ops).
 std::string encode_body(const Region& region);

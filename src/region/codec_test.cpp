@@ -161,14 +161,24 @@ TEST(RegionCodec, NamesWhatIsWrongWithARegion) {
     std::string message;
   } cases[] = {
       {[] { return std::string("\177ELF no region here"); },
-       "no manifest region (not a vostc launcher)"},
+       "not a launcher (no manifest region)"},
       {[] { return file_with(sample()) + kMagic; }, "more than one manifest region"},
-      {poked(h + 16, 2), "manifest region of version 2 (this tool reads version 1)"},
+      // What the launcher never reads, the tools check: a capacity patched
+      // past the region takes in other bytes.
+      {[] {
+         std::string f = file_with(sample());
+         f[kAt + 1023] = 'x';
+         return f;
+       },
+       "its manifest region's capacity (1024 bytes) takes in bytes that are not "
+       "zero after its body; a capacity changed by hand?"},
+      {poked(h + 16, 2), "damaged manifest region: version 2, not 1"},
       {[] { return file_with(sample()).substr(0, kAt + 31); },
-       "damaged manifest region: its header runs past the end of the file"},
+       "damaged manifest region: its header is cut short"},
       {poked(h + 20, 31), "damaged manifest region: capacity 31 is smaller than its header"},
       {poked(h + 20, 1030),
-       "damaged manifest region: capacity 1030 runs past the end of the file"},
+       "damaged manifest region: capacity 1030 runs past the end of the 1028 "
+       "bytes that hold it"},
       {poked(h + 24, 1024 - 31),
        "damaged manifest region: body length 993 exceeds the capacity of 1024 bytes"},
       {poked(h + 24, 20), "damaged manifest region: operation 1 is cut short"},

@@ -47,6 +47,8 @@ namespace vostc::region {
 inline constexpr char kRegionMagic[16] = {'\177', 'V', 'O', 'S', 'T', 'C', '-',
                                           'M', 'A', 'N', 'I', 'F', 'E', 'S',
                                           'T', '\0'};
+// The magic's first byte, which a search for it looks for.
+inline constexpr char kMagicFirstByte = '\177';
 inline constexpr uint32_t kRegionVersion = 1;
 inline constexpr uint32_t kHeaderBytes = 32;
 inline constexpr uint32_t kPlaceholderLength = 86;

@@ -9,18 +9,21 @@
 #include <new>
 
 #include "region/codec.h"
-#include "relocate/elf_layout.h"
-#include "relocate/pe_layout.h"
 #include "relocate/launcher_dir.h"
 #include "relocate/launcher_file.h"
 #include "relocate/manifest_text.h"
 #include "relocate/options.h"
 #include "relocate/quoted_bytes.h"
 #include "relocate/slots.h"
-#include "relocate/tool_error.h"
 #include "relocate/windows_store.h"
+#include "toolkit/command_line.h"
+#include "toolkit/elf_layout.h"
+#include "toolkit/pe_layout.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 
 namespace {
 
@@ -39,12 +42,19 @@ ToolError about(const std::string& launcher, const std::exception& error) {
   return ToolError(kFailed, launcher + ": " + error.what());
 }
 
+// The launcher's region, once the file is known to be a launcher whose
+// region the launcher itself reads: nothing else is shown or written.
 region::Region region_of(const LauncherFile& file) {
+  region::Region region;
   try {
-    return region::find_region(file.bytes());
+    region = region::find_region(file.bytes());
   } catch (const region::RegionError& error) {
     throw about(file.name(), error);
   }
+  if (auto fault = toolkit::launcher_layout_fault(file.bytes(), region.offset,
+                                                  region.capacity))
+    throw ToolError(kFailed, file.name() + ": " + *fault);
+  return region;
 }
 
 std::string relocate(const std::string& launcher, const Options& options) {
@@ -56,16 +66,13 @@ std::string relocate(const std::string& launcher, const Options& options) {
   } catch (const ToolError& error) {
     throw about(launcher, error);
   }
-  // Relocating a launcher cut short would leave it as broken as it was,
-  // and tell the installer it is ready.
-  if (auto fault = elf_layout_fault(file.bytes()))
-    throw ToolError(kFailed, launcher + ": cut short or damaged: " + *fault);
-  const bool pe = is_pe(file.bytes());
-  if (auto fault = pe ? pe_layout_fault(file.bytes(), current.offset, current.capacity)
-                      : std::nullopt)
-    throw ToolError(kFailed, launcher + ": cut short or damaged: " + *fault);
-  if (auto fault = store_kind_fault(options.store, pe))
+  // A Windows launcher takes a Windows store, and only it.
+  if (auto fault = store_kind_fault(options.store, toolkit::is_pe(file.bytes())))
     throw ToolError(kFailed, launcher + ": " + *fault);
+  // Rewriting a launcher with no slot would change nothing but its inode,
+  // and "0 slots relocated" would read as if it now used STORE.
+  if (plan.slots.empty())
+    return launcher + ": no slot; its manifest names no @STORE@, nothing written\n";
   if (options.dry_run) return dry_run_report(launcher, options.store, plan);
   const std::string summary = launcher + ": " + slots_text(plan.slots.size());
   // Rewriting the slots with their own text would only touch the file's
@@ -127,9 +134,10 @@ int run(const std::vector<std::string_view>& args) {
   Options options;
   try {
     options = parse_options(args);
-    if (options.help || options.show)
-      return out.report(options.help ? std::string(help_text())
-                                     : show(options.launchers[0]))
+    if (options.help || options.version || options.show)
+      return out.report(options.help      ? std::string(help_text())
+                        : options.version ? version_text("vostc-relocate")
+                                          : show(options.launchers[0]))
                  ? 0
                  : kFailed;
   } catch (const ToolError& error) {
@@ -145,9 +153,10 @@ int run(const std::vector<std::string_view>& args) {
         out.refuse(error);
         continue;
       }
-      if (launchers.empty() &&
-          !out.report(operand + ": no launcher in it; nothing written\n"))
-        return kFailed;
+      // An installer that names the wrong directory must not be told that
+      // its launchers are relocated.
+      if (launchers.empty())
+        out.refuse(ToolError(kFailed, operand + ": no launcher in it; nothing written"));
     }
     for (const std::string& launcher : launchers) {
       std::string line;

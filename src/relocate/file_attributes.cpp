@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "relocate/tool_error.h"
+#include "toolkit/tool_error.h"
 #include "relocate/xattr.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 
 namespace {
 

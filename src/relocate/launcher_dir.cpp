@@ -10,10 +10,12 @@
 
 #include "region/codec.h"
 #include "relocate/launcher_file.h"
-#include "relocate/temp_name.h"
-#include "relocate/tool_error.h"
+#include "toolkit/temp_name.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 
 namespace {
 
@@ -31,14 +33,12 @@ class Dir {
   DIR* dir_;
 };
 
+// A launcher, even a damaged one, which is then refused and reported
+// rather than passed over without a word.
 bool is_launcher(const std::string& path) {
   try {
-    LauncherFile file = LauncherFile::open(path, false);
-    region::find_region(file.bytes());
-    return true;
+    return region::holds_magic(LauncherFile::open(path, false).bytes());
   } catch (const ToolError&) {
-    return false;
-  } catch (const region::RegionError&) {
     return false;
   }
 }

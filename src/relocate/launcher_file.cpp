@@ -9,11 +9,15 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
-#include "relocate/staged_file.h"
-#include "relocate/tool_error.h"
+#include "toolkit/capped_read.h"
+#include "toolkit/staged_file.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 
 namespace {
 
@@ -39,15 +43,6 @@ ToolError too_large(const std::string& name, long long size) {
                               std::to_string(kMaxLauncherSize >> 20) + " MiB");
 }
 
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw ToolError(kFailed, std::string("write: ") + std::strerror(errno));
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace
 
 LauncherFile LauncherFile::open(const std::string& name, bool to_replace) {
@@ -71,13 +66,11 @@ LauncherFile LauncherFile::open(const std::string& name, bool to_replace) {
   const int at = file.dir_fd_.get() >= 0 ? file.dir_fd_.get() : AT_FDCWD;
   const std::string entry = at == AT_FDCWD ? path : file.base_;
   if (to_replace) {
-    // The directory, not the file: a relocation replaces the file's inode,
-    // and a lock on the old one would not stop the next run.
-    while (::flock(at, LOCK_EX) != 0)
-      if (errno != EINTR)
-        throw replace_error(name, "flock " + quoted(file.dir_) + ": " +
-                                      std::strerror(errno));
-    remove_leftovers(at, file.base_);
+    try {
+      lock_directory(at, file.dir_, file.base_);
+    } catch (const ToolError& error) {
+      throw replace_error(name, error.what());
+    }
   }
 
   // Look before opening: opening a FIFO waits for a writer, and opening a
@@ -96,17 +89,18 @@ LauncherFile LauncherFile::open(const std::string& name, bool to_replace) {
   if (!S_ISREG(st.st_mode)) throw read_error(name, "not a regular file");
   if (static_cast<unsigned long long>(st.st_size) > kMaxLauncherSize)
     throw too_large(name, st.st_size);
-  file.bytes_.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw read_error(name);
-    file.bytes_.append(buffer, static_cast<std::size_t>(n));
-    if (file.bytes_.size() > kMaxLauncherSize)
-      throw too_large(name, static_cast<long long>(file.bytes_.size()));
+  std::optional<std::string> bytes;
+  try {
+    bytes = read_capped(fd.get(), kMaxLauncherSize,
+                        static_cast<std::size_t>(st.st_size));
+  } catch (const ToolError& error) {
+    throw read_error(name, error.what());
   }
+  if (!bytes)
+    throw read_error(name, "it grew past " +
+                               std::to_string(kMaxLauncherSize >> 20) +
+                               " MiB while it was read; no launcher is that large");
+  file.bytes_ = std::move(*bytes);
   if (to_replace) {
     try {
       file.attributes_ = read_attributes(fd.get(), st);
@@ -119,16 +113,8 @@ LauncherFile LauncherFile::open(const std::string& name, bool to_replace) {
 
 void LauncherFile::replace(std::string_view bytes) {
   try {
-    // An unnamed file first; a named one where the system cannot link an
-    // unnamed one in after all.
-    for (bool unnamed : {true, false}) {
-      StagedFile staged(dir_fd_.get(), dir_, unnamed);
-      write_all(staged.fd(), bytes);
-      if (staged.replace(base_, [this](int fd) {
-            apply_attributes(fd, attributes_);
-          }))
-        return;
-    }
+    write_staged(dir_fd_.get(), dir_, base_, bytes,
+                 [this](int fd) { apply_attributes(fd, attributes_); });
   } catch (const ToolError& error) {
     throw replace_error(name_, error.what());
   }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "relocate/file_attributes.h"
-#include "relocate/unique_fd.h"
+#include "toolkit/unique_fd.h"
 
 namespace vostc::relocate {
 
@@ -40,7 +40,7 @@ class LauncherFile {
   std::string name_;  // as the user gave it, for messages
   std::string dir_;   // with symbolic links followed
   std::string base_;
-  UniqueFd dir_fd_;
+  toolkit::UniqueFd dir_fd_;
   std::string bytes_;
   FileAttributes attributes_;
 };

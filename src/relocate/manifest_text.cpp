@@ -1,9 +1,12 @@
 #include "relocate/manifest_text.h"
 
+#include "manifest/row.h"
 #include "relocate/quoted_bytes.h"
-#include "relocate/tool_error.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 
 namespace {
 
@@ -11,52 +14,11 @@ using region::Op;
 
 constexpr std::string_view kStoreToken = "@STORE@";
 
-std::string_view keyword(Op op) {
-  switch (op) {
-    case Op::Target: return "target";
-    case Op::Set: return "set";
-    case Op::SetDefault: return "set-default";
-    case Op::Unset: return "unset";
-    case Op::Prefix: return "prefix";
-    case Op::Suffix: return "suffix";
-    case Op::AddFlag: return "add-flag";
-    case Op::AppendFlag: return "append-flag";
-    case Op::Argv0Target: return "argv0 target";
-    case Op::Argv0Invoked: return "argv0 invoked";
-    case Op::Argv0Word: return "argv0";
-    case Op::Chdir: return "chdir";
-  }
-  return "unknown";
-}
-
-std::string_view field_name(Op op, std::size_t field) {
-  switch (op) {
-    case Op::Target: return "path";
-    case Op::Set:
-    case Op::SetDefault: return field == 0 ? "name" : "template";
-    case Op::Unset: return "name";
-    case Op::Prefix:
-    case Op::Suffix:
-      return field == 0 ? "name" : field == 1 ? "separator" : "template";
-    case Op::AddFlag:
-    case Op::AppendFlag: return "argument";
-    case Op::Argv0Word: return "word";
-    case Op::Chdir: return "template";
-    default: return "field";
-  }
-}
-
-// The operations whose first field names a variable, shown with it.
-bool names_variable(Op op) {
-  return op == Op::Set || op == Op::SetDefault || op == Op::Unset ||
-         op == Op::Prefix || op == Op::Suffix;
-}
-
 std::string describe_op(const region::Region& region, std::size_t index) {
-  const region::Operation& op = region.ops[index];
+  const region::OwnedOperation& op = region.ops[index];
   std::string text = "op " + std::to_string(index + 1) + " (" +
-                     std::string(keyword(op.op));
-  if (names_variable(op.op) && !op.fields.empty())
+                     manifest::row_words(op.op);
+  if (manifest::keyword_of(op.op).names_variable && !op.fields.empty())
     text += " " + op.fields[0].text;
   return text + ")";
 }
@@ -65,15 +27,16 @@ std::string describe_op(const region::Region& region, std::size_t index) {
 
 std::string describe_slot(const region::Region& region, const SlotRef& slot) {
   return describe_op(region, slot.op) + ", " +
-         std::string(field_name(region.ops[slot.op].op, slot.field)) +
+         std::string(manifest::keyword_of(region.ops[slot.op].op)
+                         .field_names[slot.field]) +
          " at byte " + std::to_string(slot.offset);
 }
 
 std::string manifest_text(const region::Region& region, const SlotMap& slots) {
   std::string text;
   for (std::size_t i = 0; i < region.ops.size(); ++i) {
-    const region::Operation& op = region.ops[i];
-    std::string row(keyword(op.op));
+    const region::OwnedOperation& op = region.ops[i];
+    std::string row = manifest::row_words(op.op);
     for (std::size_t f = 0; f < op.fields.size(); ++f) {
       const std::string shown =
           with_slots_as(op.fields[f], region.slot_length, kStoreToken);

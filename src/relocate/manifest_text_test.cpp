@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "relocate/region_fixture.h"
-#include "relocate/tool_error.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 namespace {
 
 using region::Op;
 
 // One operation of every kind, slots in several fields.
-std::vector<region::Operation> every_op(const std::string& slot) {
+std::vector<region::OwnedOperation> every_op(const std::string& slot) {
   using fixture::op;
   return {
       op(Op::Target, {"@STORE@/bin/prog"}, slot),

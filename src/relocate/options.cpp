@@ -1,10 +1,13 @@
 #include "relocate/options.h"
 
 #include "relocate/store_path.h"
-#include "relocate/tool_error.h"
 #include "relocate/windows_store.h"
+#include "toolkit/command_line.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 
 namespace {
 
@@ -28,8 +31,9 @@ the store it holds already writes nothing.
 
 A LAUNCHER that is a directory stands for the launchers directly in it (not
 in its subdirectories): the regular files there that hold one manifest
-region, in name order. Everything else in it, symbolic links included, is
-skipped without a word; a directory with no launcher in it is reported.
+region, damaged or not, in name order. Everything else in it, symbolic
+links included, is skipped without a word; a directory with no launcher in
+it is an error.
 
 Each launcher is reported on its own line: on standard output when it is
 relocated, on standard error when it is refused. A refusal leaves that
@@ -39,23 +43,26 @@ The file is replaced atomically and keeps its owner, group, mode (set-ID
 bits included) and extended attributes, file capabilities among them. The
 new contents go to a file in the same directory that no name reaches (where
 the system has none such, one with a temporary name and mode 0600), which
-is synced, given those attributes and renamed over the launcher. A run
-killed outright may leave a file .vostc-relocate-XXXXXX there; the next
-relocation in that directory removes it. Relocations in one directory wait
-for each other, so each sees what the one before it wrote. A LAUNCHER that
+is synced, given those attributes, closed and renamed over the launcher. A
+run killed outright may leave a file .vostc-new-XXXXXX there; the next run
+of vostc-relocate or vostc-make in that directory removes it. Runs in one
+directory wait for each other, so each sees what the one before it wrote. A LAUNCHER that
 is a symbolic link is followed and the file it names is replaced.
 
 Refused, with the launcher untouched: anything but a regular file or a
 directory; a file larger than 64 MiB, which no launcher comes near; a file
-with no manifest region, more than one, or a damaged one; an ELF launcher
-cut short or damaged, whose headers name bytes past its end; a STORE that
+with no manifest region, more than one, or a damaged one (in the words the
+launcher itself would stop with); a file that is not an ELF or PE executable,
+one cut short or damaged, whose headers name bytes past its end, and one
+whose region lies in no loaded read-only segment; a STORE that
 the launcher's region cannot hold (the message says by how many bytes); a
 launcher whose slots hold what --from, or its absence, does not say; and a
 launcher whose owner, group or attributes the user running the tool cannot
 give the new file (only root may give a file to another user or to a group
-it is not in, or set file capabilities). A STORE that is not absolute or
-holds ':', which would split every search path the launcher sets, is a bad
-command line.
+it is not in, or set file capabilities). A STORE that is not absolute,
+holds ':', which would split every search path the launcher sets, '$',
+which the launcher would expand, or a run of 86 '_', which it would take
+for a slot never relocated, or that ends in '/', is a bad command line.
 
 Options:
   --from OLD   the store another installer wrote in place over the 86 '_'
@@ -70,7 +77,9 @@ Options:
                store: "# store: STORE" when one is recorded, "# store: none;
                falls back on ../3 beside the launcher", or "# store: written
                in place: "TEXT"" (bytes that are not printable escaped)
-  --help       print this text and exit
+  -h, --help   print this text and exit
+  --version    print the manifest region version this tool works on
+A long option's value may also follow it after '=' (--from=OLD).
 
 Exit status: 0 when every launcher was relocated or held STORE already; 1
 when any launcher could not be read, relocated or replaced, when memory
@@ -90,8 +99,12 @@ Options parse_options(const std::vector<std::string_view>& args) {
   Options options;
   for (std::string_view arg : args) {
     if (arg == "--") break;
-    if (arg == "--help" || arg == "-h") {
+    if (is_help(arg)) {
       options.help = true;
+      return options;
+    }
+    if (arg == "--version") {
+      options.version = true;
       return options;
     }
   }
@@ -103,17 +116,20 @@ Options parse_options(const std::vector<std::string_view>& args) {
       operands.push_back(arg);
     } else if (arg == "--") {
       options_ended = true;
+    } else if (const OptionWord w = split_option(arg);
+               w.value && (w.name == "--dry-run" || w.name == "--show")) {
+      throw usage(std::string(w.name) + " takes no value");
     } else if (arg == "--dry-run") {
       options.dry_run = true;
     } else if (arg == "--show") {
       options.show = true;
-    } else if (arg == "--from" || arg.starts_with("--from=")) {
+    } else if (w.name == "--from") {
       if (options.from) throw usage("--from given twice");
-      if (arg == "--from") {
+      if (w.value) {
+        options.from = std::string(*w.value);
+      } else {
         if (i + 1 == args.size()) throw usage("--from needs a value");
         options.from = std::string(args[++i]);
-      } else {
-        options.from = std::string(arg.substr(7));
       }
     } else {
       throw usage("unknown option \"" + std::string(arg) + "\"");

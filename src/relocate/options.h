@@ -15,6 +15,7 @@ namespace vostc::relocate {
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool dry_run = false;
   bool show = false;
   std::optional<std::string> from;
@@ -26,8 +27,9 @@ struct Options {
 // or after the operands, and "--" ends them; the last operand is STORE,
 // except with --show, which takes one LAUNCHER and no other option. STORE
 // and OLD are checked with check_new_store_path and check_store_path.
-// Throws ToolError (bad usage) on any mistake; "--help" anywhere wins over
-// everything else.
+// Throws ToolError (bad usage) on any mistake; "--help" (or "-h") and
+// "--version" anywhere before "--" win over everything else
+// (toolkit/command_line.h).
 Options parse_options(const std::vector<std::string_view>& args);
 
 // The text that --help prints.

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "relocate/tool_error.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 namespace {
 
 using Args = std::vector<std::string_view>;

@@ -29,17 +29,17 @@ inline region::Field field(std::string_view manifest_text,
   return f;
 }
 
-inline region::Operation op(region::Op code,
+inline region::OwnedOperation op(region::Op code,
                             std::vector<std::string_view> fields,
                             const std::string& slot = kPlaceholder) {
-  region::Operation o{code, {}};
+  region::OwnedOperation o{code, {}};
   for (std::string_view text : fields) o.fields.push_back(field(text, slot));
   return o;
 }
 
 // A region of `capacity` bytes whose slots hold `slot`; `store` is what it
 // records (the slots' text too, if not empty).
-inline region::Region region_of(std::vector<region::Operation> ops,
+inline region::Region region_of(std::vector<region::OwnedOperation> ops,
                                 const std::string& store = "",
                                 std::uint32_t capacity = region::kDefaultCapacity) {
   region::Region r;

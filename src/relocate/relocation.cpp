@@ -4,9 +4,11 @@
 #include "relocate/quoted_bytes.h"
 #include "relocate/slots.h"
 #include "relocate/store_path.h"
-#include "relocate/tool_error.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 
 namespace {
 
@@ -84,7 +86,7 @@ RelocationPlan plan_relocation(const region::Region& current,
                   std::to_string(current.capacity) + " bytes holds");
 
   plan.region = current;
-  for (region::Operation& op : plan.region.ops)
+  for (region::OwnedOperation& op : plan.region.ops)
     for (region::Field& field : op.fields) {
       std::vector<std::uint32_t> slots;
       std::int64_t shift = 0;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "relocate/region_fixture.h"
-#include "relocate/tool_error.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 namespace {
 
 using fixture::kPlaceholder;
@@ -16,7 +18,7 @@ const std::string kLongStore =
 
 // A manifest with slots in several fields, one field with two, and fields
 // with none, its slots holding `slot`.
-std::vector<region::Operation> ops(const std::string& slot = kPlaceholder) {
+std::vector<region::OwnedOperation> ops(const std::string& slot = kPlaceholder) {
   return {
       fixture::op(Op::Target, {"@STORE@/bin/prog"}, slot),
       fixture::op(Op::Prefix, {"PATH", ":", "@STORE@/a:@STORE@/b"}, slot),
@@ -100,9 +102,9 @@ TEST(Relocation, ANewStoreMayFillTheRegionButNoMore) {
 
 TEST(Relocation, RefusesSlotsThatDoNotHoldWhatItIsTold) {
   const std::string padded = std::string(78, '/') + "/old/pkg";
-  std::vector<region::Operation> mixed = ops(padded);
+  std::vector<region::OwnedOperation> mixed = ops(padded);
   mixed[1] = fixture::op(Op::Prefix, {"PATH", ":", "@STORE@/a:@STORE@/b"});
-  std::vector<region::Operation> longer = ops(padded);
+  std::vector<region::OwnedOperation> longer = ops(padded);
   longer[3] = fixture::op(Op::AddFlag, {"--root=@STORE@"},
                           std::string(74, '/') + "/old/pkg/bin");
   region::Region stray = fixture::region_of(ops("/opt/pkg"), "/opt/pkg");

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "relocate/quoted_bytes.h"
-#include "relocate/tool_error.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 
 namespace {
 

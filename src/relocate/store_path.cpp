@@ -2,9 +2,12 @@
 
 #include <string>
 
-#include "relocate/tool_error.h"
+#include "region/format.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 
 namespace {
 
@@ -36,6 +39,18 @@ void check_new_store_path(std::string_view path) {
   if (path.find(':') != std::string_view::npos)
     throw ToolError(kBadUsage, "STORE holds ':', which would split every "
                                "search path the launcher sets");
+  if (path.find('$') != std::string_view::npos)
+    throw ToolError(kBadUsage, "STORE holds '$', which the launcher would "
+                               "expand as a variable wherever a template "
+                               "holds the store");
+  if (path.find(std::string(region::kPlaceholderLength,
+                            region::kPlaceholderByte)) != std::string_view::npos)
+    throw ToolError(kBadUsage, "STORE holds a run of 86 '_', which the "
+                               "launcher would take for a slot never "
+                               "relocated and replace");
+  if (path.back() == '/')
+    throw ToolError(kBadUsage, "STORE ends in '/'; give it without: every "
+                               "path after a slot begins with its own '/'");
 }
 
 bool names_store(std::string_view old, std::string_view recorded) {

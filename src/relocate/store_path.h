@@ -20,6 +20,10 @@ void check_store_path(std::string_view path, std::string_view role);
 // launcher joins store paths into search-path variables with ':', so one
 // there would split each of them into two paths, the second relative.
 // (An old store given with --from may hold one, to repair such a launcher.)
+// Nor may it hold '$', which the launcher expands, or a run of 86 '_',
+// which it takes for an unrelocated slot, or end in '/', which would double
+// the slash before every path in the store: each is written exactly, and
+// the launcher would not run what --show prints.
 void check_new_store_path(std::string_view path);
 
 // Whether `old`, given with --from, names the store `recorded`: the same

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "relocate/tool_error.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using namespace toolkit;
 namespace {
 
 TEST(StorePath, RejectsWhatNoStoreCanBe) {
@@ -17,6 +19,15 @@ TEST(StorePath, RejectsWhatNoStoreCanBe) {
       {"/a\nb", "STORE holds a newline byte"},
       {"/opt/a:b", "STORE holds ':', which would split every search path "
                    "the launcher sets"},
+      {"/opt/a$HOME/s", "STORE holds '$', which the launcher would expand as a "
+                        "variable wherever a template holds the store"},
+      {"/opt/" + std::string(86, '_'),
+       "STORE holds a run of 86 '_', which the launcher would take for a slot "
+       "never relocated and replace"},
+      {"/opt/s/", "STORE ends in '/'; give it without: every path after a slot "
+                  "begins with its own '/'"},
+      {"/", "STORE ends in '/'; give it without: every path after a slot "
+            "begins with its own '/'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -30,6 +41,7 @@ TEST(StorePath, RejectsWhatNoStoreCanBe) {
   }
   // No length limit of its own, and spaces are bytes like any other.
   EXPECT_NO_THROW(check_new_store_path("/with space/" + std::string(300, 'a')));
+  EXPECT_NO_THROW(check_new_store_path("/opt/" + std::string(85, '_')));
   // The old store of a launcher relocated with a ':' can still be named.
   EXPECT_NO_THROW(check_store_path("/opt/a:b", "OLD (--from)"));
 }

@@ -1,8 +1,11 @@
 #include "relocate/windows_store.h"
 
-#include "relocate/tool_error.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
+
+using toolkit::kBadUsage;
+using toolkit::ToolError;
 
 namespace {
 

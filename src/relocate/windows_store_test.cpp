@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "relocate/tool_error.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
 namespace {
@@ -30,7 +30,7 @@ TEST(WindowsStore, RefusedBytes) {
   for (std::string_view bad : {std::string_view("C:\\a;b"), std::string_view("C:\\a:b"),
                                std::string_view("C:\\a\nb"), std::string_view("C:\\a\0b", 6)}) {
     SCOPED_TRACE(std::string(bad));
-    EXPECT_THROW(check_new_windows_store(bad), ToolError);
+    EXPECT_THROW(check_new_windows_store(bad), toolkit::ToolError);
   }
   EXPECT_NO_THROW(check_new_windows_store("C:\\Program Files\\x"));
   EXPECT_NO_THROW(check_new_windows_store("\\\\srv\\share\\x"));

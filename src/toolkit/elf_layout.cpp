@@ -1,28 +1,32 @@
-#include "relocate/elf_layout.h"
+#include "toolkit/elf_layout.h"
 
 #include <cstdint>
 
-namespace vostc::relocate {
+#include "toolkit/pe_layout.h"
+
+namespace vostc::toolkit {
 
 namespace {
 
 constexpr std::uint32_t kNull = 0;     // SHT_NULL: an unused header
 constexpr std::uint32_t kNoBits = 8;   // SHT_NOBITS: takes no file space
 constexpr std::uint16_t kManyPhdrs = 0xffff;  // PN_XNUM
+constexpr std::uint32_t kLoad = 1;            // PT_LOAD
+constexpr std::uint32_t kWritable = 2;        // PF_W
 
 // Field offsets and sizes of one ELF class.
 struct Layout {
   std::size_t header_size;
   std::size_t word;  // size of an address or offset
   std::size_t phoff, shoff, phentsize, phnum, shentsize, shnum;
-  std::size_t ph_size, ph_offset, ph_filesz;
+  std::size_t ph_size, ph_offset, ph_filesz, ph_flags;
   std::size_t sh_size_entry, sh_type, sh_offset, sh_size, sh_info;
 };
 
 constexpr Layout kElf32 = {52, 4, 28, 32, 42, 44, 46, 48,
-                           32, 4, 16, 40, 4, 16, 20, 28};
+                           32, 4, 16, 24, 40, 4, 16, 20, 28};
 constexpr Layout kElf64 = {64, 8, 32, 40, 54, 56, 58, 60,
-                           56, 8, 32, 64, 4, 24, 32, 44};
+                           56, 8, 32, 4, 64, 4, 24, 32, 44};
 
 class Reader {
  public:
@@ -79,7 +83,47 @@ std::optional<std::string> check_extent(const std::string& what,
   return std::nullopt;
 }
 
+// The number of program headers, read from the first section header where
+// the ELF header's field cannot hold it; the layout has been checked.
+std::uint64_t program_header_count(const Reader& r, const Layout& l) {
+  std::uint64_t phnum = r.read(l.phnum, 2);
+  const std::uint64_t shoff = r.read(l.shoff, l.word);
+  if (phnum == kManyPhdrs && shoff != 0) phnum = r.read(shoff + l.sh_info, 4);
+  return phnum;
+}
+
 }  // namespace
+
+std::optional<std::string> launcher_layout_fault(std::string_view bytes,
+                                                 std::size_t offset,
+                                                 std::uint32_t capacity) {
+  // A Windows launcher: the PE headers whole, the region in one
+  // initialised section that is never written.
+  if (is_pe(bytes)) {
+    if (auto fault = pe_layout_fault(bytes, offset, capacity))
+      return "cut short or damaged: " + *fault;
+    return std::nullopt;
+  }
+  if (bytes.substr(0, 4) != "\177ELF")
+    return "not a launcher (not an ELF or PE executable)";
+  if (auto fault = elf_layout_fault(bytes))
+    return "cut short or damaged: " + *fault;
+  const Layout& l = bytes[4] == 1 ? kElf32 : kElf64;
+  const Reader r(bytes, bytes[5] == 2);
+  const std::uint64_t phoff = r.read(l.phoff, l.word);
+  const std::uint64_t phentsize = r.read(l.phentsize, 2);
+  const std::uint64_t end = std::uint64_t{offset} + capacity;
+  for (std::uint64_t i = 0, n = program_header_count(r, l); i < n; ++i) {
+    const std::size_t at = phoff + i * phentsize;
+    const std::uint64_t from = r.read(at + l.ph_offset, l.word);
+    const std::uint64_t size = r.read(at + l.ph_filesz, l.word);
+    if (r.read(at, 4) == kLoad && !(r.read(at + l.ph_flags, 4) & kWritable) &&
+        from <= offset && end <= from + size)
+      return std::nullopt;
+  }
+  return "its manifest region (bytes " + std::to_string(offset) + " to " +
+         std::to_string(end) + ") lies in no loaded read-only segment";
+}
 
 std::optional<std::string> elf_layout_fault(std::string_view bytes) {
   if (bytes.substr(0, 4) != "\177ELF") return std::nullopt;
@@ -150,4 +194,4 @@ std::optional<std::string> elf_layout_fault(std::string_view bytes) {
   return std::nullopt;
 }
 
-}  // namespace vostc::relocate
+}  // namespace vostc::toolkit

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace vostc::relocate {
+namespace vostc::toolkit {
 
 class UniqueFd {
  public:
@@ -31,4 +31,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace vostc::relocate
+}  // namespace vostc::toolkit

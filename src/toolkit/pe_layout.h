@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-namespace vostc::relocate {
+namespace vostc::toolkit {
 
 // True when `bytes` begin as a PE file: "MZ", and "PE\0\0" at the offset
 // the DOS header names.
@@ -35,4 +35,4 @@ std::optional<std::string> pe_layout_fault(std::string_view bytes,
                                            std::size_t region_offset,
                                            std::size_t region_size);
 
-}  // namespace vostc::relocate
+}  // namespace vostc::toolkit

@@ -1,4 +1,4 @@
-#include "relocate/staged_file.h"
+#include "toolkit/staged_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "relocate/temp_name.h"
-#include "relocate/tool_error.h"
+#include "toolkit/temp_name.h"
+#include "toolkit/tool_error.h"
 #include "support/temp_tree.h"
 
-namespace vostc::relocate {
+namespace vostc::toolkit {
 namespace {
 
 using testing::read_file;
@@ -148,4 +148,4 @@ TEST(StagedFile, LeftoversAreRemovedAndNothingElse) {
 }
 
 }  // namespace
-}  // namespace vostc::relocate
+}  // namespace vostc::toolkit

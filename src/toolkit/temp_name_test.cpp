@@ -1,13 +1,13 @@
-#include "relocate/temp_name.h"
+#include "toolkit/temp_name.h"
 
 #include <gtest/gtest.h>
 
-namespace vostc::relocate {
+namespace vostc::toolkit {
 namespace {
 
 TEST(TempName, SixLettersOrDigitsAfterOnePrefix) {
-  EXPECT_EQ(temp_name(0), ".vostc-relocate-AAAAAA");
-  EXPECT_EQ(temp_name(1 + 62 * 61), ".vostc-relocate-B9AAAA");
+  EXPECT_EQ(temp_name(0), ".vostc-new-AAAAAA");
+  EXPECT_EQ(temp_name(1 + 62 * 61), ".vostc-new-B9AAAA");
   EXPECT_NE(temp_name(12345), temp_name(12346));
   for (std::uint64_t r : {0ull, 99ull, ~0ull})
     EXPECT_TRUE(is_leftover_name(temp_name(r), "anything")) << r;
@@ -18,7 +18,10 @@ TEST(TempName, LeftoversAreOnlyExactlyTheseNames) {
     std::string entry;
     bool leftover;
   } cases[] = {
-      {".vostc-relocate-x1Y2z3", true},
+      {".vostc-new-x1Y2z3", true},
+      {".vostc-relocate-x1Y2z3", true},   // left by earlier versions
+      {".vostc-make-x1Y2z3", true},       // of either tool
+      {".vostc-new-x1Y2z", false},
       {".vostc.relocate-Ab12Cd", true},   // left by earlier versions
       {".other.relocate-Ab12Cd", false},  // another launcher's, earlier
       {".vostc-relocate-x1Y2z", false},
@@ -37,4 +40,4 @@ TEST(TempName, LeftoversAreOnlyExactlyTheseNames) {
 }
 
 }  // namespace
-}  // namespace vostc::relocate
+}  // namespace vostc::toolkit

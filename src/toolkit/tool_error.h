@@ -1,14 +1,14 @@
-// The one failure type of vostc-relocate: a message for the user and the
-// exit status it ends the run with. main() is its only handler.
+// The one failure type of both tools: a message for the user and the exit
+// status it ends the run with, one meaning each.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 
-namespace vostc::relocate {
+namespace vostc::toolkit {
 
 enum ExitStatus : int {
-  kFailed = 1,    // the launcher could not be relocated
+  kFailed = 1,    // a file was refused, or could not be read or written
   kBadUsage = 2,  // the command line or a path on it is wrong
 };
 
@@ -22,4 +22,4 @@ class ToolError : public std::runtime_error {
   ExitStatus status_;
 };
 
-}  // namespace vostc::relocate
+}  // namespace vostc::toolkit

@@ -1,6 +1,6 @@
 // A launcher's new file, written beside the old one and put in its place
 // in one step, so that no name ever shows it half written or privileged
-// before it is the launcher.
+// before it is the launcher: the one way either tool writes a launcher.
 //
 // Where the system allows it (Linux, O_TMPFILE) the new file has no name
 // while it is written and given its owner, attributes and mode; only then
@@ -9,7 +9,9 @@
 // and on file systems without unnamed files, it is created under a
 // temporary name with mode 0600 for the user running the tool, and gets
 // its owner, attributes and mode only just before the rename, signals held
-// off likewise. A run killed outright (SIGKILL, a crash) may leave such a
+// off likewise. Either way the file is closed before it takes the
+// launcher's name, since the system refuses to run a file that is open for
+// writing (ETXTBSY). A run killed outright (SIGKILL, a crash) may leave such a
 // name behind: a complete copy if it struck between link and rename, a
 // partial private one in the named fallback; the next relocation in the
 // directory removes it (remove_leftovers).
@@ -19,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-namespace vostc::relocate {
+namespace vostc::toolkit {
 
 class StagedFile {
  public:
@@ -45,6 +47,7 @@ class StagedFile {
 
  private:
   void rename_over(const std::string& target);
+  void close_for_writing();
   void discard_name();
 
   int dir_fd_;
@@ -53,10 +56,27 @@ class StagedFile {
   std::string name_;
 };
 
+// Takes the lock on the directory open at `dir_fd` that every run of
+// either tool takes before it replaces a file there, held until the
+// descriptor is closed, and removes what killed runs left there (see
+// remove_leftovers). Waits for the lock; throws ToolError naming
+// `dir_name`. The directory, not the file: a run replaces the file's inode,
+// and a lock on the old one would not stop the next run.
+void lock_directory(int dir_fd, const std::string& dir_name,
+                    std::string_view launcher);
+
+// Puts `bytes` at `target` in the directory open (and locked) at `dir_fd`
+// through a StagedFile, unnamed where the system can link one in and named
+// elsewhere; `finish` gives it its attributes. Throws ToolError, `target`
+// then left as it was.
+void write_staged(int dir_fd, const std::string& dir_name,
+                  const std::string& target, std::string_view bytes,
+                  const std::function<void(int)>& finish);
+
 // Removes from the directory open at `dir_fd` the regular files whose
 // names only a relocation of `launcher` or any other launcher there gives
 // (is_leftover_name). Call it only while holding the directory's lock, so
 // that no running relocation still owns one.
 void remove_leftovers(int dir_fd, std::string_view launcher);
 
-}  // namespace vostc::relocate
+}  // namespace vostc::toolkit

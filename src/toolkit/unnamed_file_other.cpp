@@ -1,8 +1,8 @@
 #include <cerrno>
 
-#include "relocate/unnamed_file.h"
+#include "toolkit/unnamed_file.h"
 
-namespace vostc::relocate {
+namespace vostc::toolkit {
 
 int open_unnamed_file(int) {
   errno = EOPNOTSUPP;
@@ -18,4 +18,4 @@ int link_unnamed_file(int, int, const char*) {
 
 bool unnamed_link_unsupported(int error) { return error == EOPNOTSUPP; }
 
-}  // namespace vostc::relocate
+}  // namespace vostc::toolkit

@@ -1,8 +1,9 @@
-#include "relocate/staged_file.h"
+#include "toolkit/staged_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,11 +13,11 @@
 #include <cstring>
 #include <vector>
 
-#include "relocate/temp_name.h"
-#include "relocate/tool_error.h"
-#include "relocate/unnamed_file.h"
+#include "toolkit/temp_name.h"
+#include "toolkit/tool_error.h"
+#include "toolkit/unnamed_file.h"
 
-namespace vostc::relocate {
+namespace vostc::toolkit {
 
 namespace {
 
@@ -116,6 +117,7 @@ bool StagedFile::replace(const std::string& target,
         if (unnamed_link_unsupported(errno)) return false;
         throw call_error("linkat");
       }
+      close_for_writing();
       rename_over(target);
     }
   } else {
@@ -123,6 +125,7 @@ bool StagedFile::replace(const std::string& target,
     try {
       finish(fd_);
       if (::fsync(fd_) != 0) throw call_error("fsync");
+      close_for_writing();
       rename_over(target);
     } catch (...) {
       // Before the signals held off can end the run with the name still
@@ -137,6 +140,16 @@ bool StagedFile::replace(const std::string& target,
   return true;
 }
 
+void StagedFile::close_for_writing() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    ToolError error = call_error("close");
+    discard_name();
+    throw error;
+  }
+}
+
 void StagedFile::rename_over(const std::string& target) {
   if (::renameat(dir_fd_, name_.c_str(), dir_fd_, target.c_str()) != 0) {
     ToolError error = call_error("rename");
@@ -144,6 +157,39 @@ void StagedFile::rename_over(const std::string& target) {
     throw error;
   }
   name_.clear();
+}
+
+void lock_directory(int dir_fd, const std::string& dir_name,
+                    std::string_view launcher) {
+  while (::flock(dir_fd, LOCK_EX) != 0)
+    if (errno != EINTR)
+      throw call_error("flock \"" + dir_name + "\"");
+  remove_leftovers(dir_fd, launcher);
+}
+
+namespace {
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw call_error("write");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+void write_staged(int dir_fd, const std::string& dir_name,
+                  const std::string& target, std::string_view bytes,
+                  const std::function<void(int)>& finish) {
+  // An unnamed file first; a named one where the system cannot link an
+  // unnamed one in after all.
+  for (bool unnamed : {true, false}) {
+    StagedFile staged(dir_fd, dir_name, unnamed);
+    write_all(staged.fd(), bytes);
+    if (staged.replace(target, finish)) return;
+  }
 }
 
 void remove_leftovers(int dir_fd, std::string_view launcher) {
@@ -167,4 +213,4 @@ void remove_leftovers(int dir_fd, std::string_view launcher) {
   }
 }
 
-}  // namespace vostc::relocate
+}  // namespace vostc::toolkit

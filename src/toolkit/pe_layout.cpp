@@ -1,8 +1,8 @@
-#include "relocate/pe_layout.h"
+#include "toolkit/pe_layout.h"
 
 #include <cstdint>
 
-namespace vostc::relocate {
+namespace vostc::toolkit {
 
 namespace {
 
@@ -96,4 +96,4 @@ std::optional<std::string> pe_layout_fault(std::string_view b,
   return std::nullopt;
 }
 
-}  // namespace vostc::relocate
+}  // namespace vostc::toolkit

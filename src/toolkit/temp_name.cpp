@@ -1,6 +1,6 @@
-#include "relocate/temp_name.h"
+#include "toolkit/temp_name.h"
 
-namespace vostc::relocate {
+namespace vostc::toolkit {
 
 namespace {
 
@@ -27,7 +27,9 @@ std::string temp_name(std::uint64_t random) {
 }
 
 bool is_leftover_name(std::string_view entry, std::string_view launcher) {
-  if (ends_in_random_part(entry, kTempPrefix)) return true;
+  for (std::string_view prefix : {kTempPrefix, std::string_view(".vostc-relocate-"),
+                                  std::string_view(".vostc-make-")})
+    if (ends_in_random_part(entry, prefix)) return true;
   std::string earlier(1, '.');
   earlier.append(launcher).append(".relocate-");
   return ends_in_random_part(entry, earlier);
@@ -42,4 +44,4 @@ bool is_any_leftover_name(std::string_view entry) {
   return is_leftover_name(entry, {});
 }
 
-}  // namespace vostc::relocate
+}  // namespace vostc::toolkit

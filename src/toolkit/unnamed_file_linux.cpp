@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "relocate/unnamed_file.h"
+#include "toolkit/unnamed_file.h"
 
-namespace vostc::relocate {
+namespace vostc::toolkit {
 
 int open_unnamed_file(int dir_fd) {
   return ::openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -32,4 +32,4 @@ bool unnamed_link_unsupported(int error) {
   return error == ENOENT || error == EPERM || error == EOPNOTSUPP;
 }
 
-}  // namespace vostc::relocate
+}  // namespace vostc::toolkit

@@ -1,11 +1,11 @@
-#include "relocate/pe_layout.h"
+#include "toolkit/pe_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-namespace vostc::relocate {
+namespace vostc::toolkit {
 namespace {
 
 struct Section {
@@ -128,4 +128,4 @@ TEST(PeLayout, OtherFormatsAreNotItsConcern) {
 }
 
 }  // namespace
-}  // namespace vostc::relocate
+}  // namespace vostc::toolkit

@@ -1,16 +1,18 @@
-#include "relocate/elf_layout.h"
+#include "toolkit/elf_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-namespace vostc::relocate {
+namespace vostc::toolkit {
 namespace {
 
 struct Extent {
   std::uint64_t offset, size;
-  std::uint32_t type = 1;  // a section's type; 8 takes no file space
+  std::uint32_t type = 1;  // a section's type (8 takes no file space), or a
+                           // segment's (1 is loaded)
+  std::uint32_t flags = 4;  // a segment's: 4 readable, 2 writable
 };
 
 // A small ELF file of either class and byte order: the header, its
@@ -38,6 +40,8 @@ struct Image {
     put(b, is64 ? 60 : 48, many_sections ? 0 : sections.size(), 2);
     for (std::size_t i = 0; i < segments.size(); ++i) {
       const std::size_t at = phoff + i * ph;
+      put(b, at, segments[i].type, 4);
+      put(b, at + (is64 ? 4 : 24), segments[i].flags, 4);
       put(b, at + (is64 ? 8 : 4), segments[i].offset, word);
       put(b, at + (is64 ? 32 : 16), segments[i].size, word);
     }
@@ -146,5 +150,47 @@ TEST(ElfLayout, FindsWhatLiesPastTheEnd) {
   }
 }
 
+// The region must lie inside one loaded segment that is not writable, in
+// every class and byte order.
+TEST(ElfLayout, TheRegionLiesInOneLoadedReadOnlySegment) {
+  for (bool is64 : {false, true}) {
+    for (bool big : {false, true}) {
+      SCOPED_TRACE(std::string(is64 ? "64" : "32") + (big ? " big" : " little"));
+      Image image;
+      image.is64 = is64;
+      image.big = big;
+      image.segments = {{0, 0x300, 1, 5}, {0x300, 0x200, 1, 6}, {0x500, 0x100, 4, 4}};
+      image.file_size = 0x700;
+      const std::string bytes = image.bytes();
+      const std::string in_none =
+          "its manifest region (bytes 1536 to 1600) lies in no loaded read-only "
+          "segment";
+      struct Case {
+        std::size_t offset;
+        std::uint32_t capacity;
+        std::optional<std::string> fault;
+      } cases[] = {
+          {0x200, 0x100, std::nullopt},  // the end of the first segment
+          {0x2c0, 0x80,                  // across two
+           "its manifest region (bytes 704 to 832) lies in no loaded read-only segment"},
+          {0x380, 0x40,  // writable
+           "its manifest region (bytes 896 to 960) lies in no loaded read-only segment"},
+          {0x500, 0x40,  // not loaded
+           "its manifest region (bytes 1280 to 1344) lies in no loaded read-only segment"},
+          {0x600, 0x40, in_none},  // appended after every segment
+      };
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(launcher_layout_fault(bytes, c.offset, c.capacity), c.fault);
+      }
+      EXPECT_EQ(launcher_layout_fault(bytes.substr(0, 0x5ff), 0x200, 0x100),
+                "cut short or damaged: its segment 2 ends at byte 1536, past the "
+                "end of the file (1535 bytes)");
+    }
+  }
+  EXPECT_EQ(launcher_layout_fault("#!/bin/sh\n", 0, 8),
+            "not a launcher (not an ELF or PE executable)");
+}
+
 }  // namespace
-}  // namespace vostc::relocate
+}  // namespace vostc::toolkit

@@ -2,7 +2,7 @@
 // where the system has them (Linux: O_TMPFILE); one small unit per system.
 #pragma once
 
-namespace vostc::relocate {
+namespace vostc::toolkit {
 
 // A new file open for writing, mode 0600, in the directory open at
 // `dir_fd`, or -1 with errno set.
@@ -20,4 +20,4 @@ int link_unnamed_file(int fd, int dir_fd, const char* name);
 // link an unnamed file in, so a named one must do.
 bool unnamed_link_unsupported(int error);
 
-}  // namespace vostc::relocate
+}  // namespace vostc::toolkit

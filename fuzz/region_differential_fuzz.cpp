@@ -1,0 +1,71 @@
+// The launcher's reading of a region against the tools': from the same
+// bytes both give the same verdict, the same words for a refusal and, where
+// both accept, the same operations. The only refusals the tools may add are
+// of what the launcher never reads: a second magic after its region, and
+// bytes that are not zero between the body and the capacity.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "base/arena.h"
+#include "fuzz_input.h"
+#include "launcher/launch_manifest.h"
+#include "region/codec.h"
+#include "support/failure_catch.h"
+
+using namespace vostc;
+using namespace vostc::fuzz;
+
+// Input: the region's bytes after its magic, to the end of the file.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  vostc::testing::install_failure_handler();
+  std::string file(region::kRegionMagic, sizeof region::kRegionMagic);
+  file.append(reinterpret_cast<const char*>(data), size);
+
+  std::string launcher_refusal;  // empty when the launcher accepts
+  LaunchManifest m{};
+  try {
+    m = decode_manifest(Bytes(file));
+  } catch (const vostc::testing::CaughtFailure& f) {
+    const std::string prefix = "Sys_error(\"damaged launch manifest: ";
+    FUZZ_CHECK(f.text.starts_with(prefix) && f.text.ends_with("\")"), f.text);
+    launcher_refusal = f.text.substr(prefix.size(), f.text.size() - prefix.size() - 2);
+    FUZZ_CHECK(!launcher_refusal.empty());
+  }
+
+  region::Region tools;
+  try {
+    tools = region::find_region(file);
+  } catch (const region::RegionError& e) {
+    const std::string what = e.what();
+    if (launcher_refusal.empty()) {
+      // The two checks of the file outside what the launcher reads.
+      FUZZ_CHECK(what == "more than one manifest region" ||
+                     what.starts_with("its manifest region's capacity ("),
+                 what);
+    } else {
+      // The launcher's text is escaped for its report; the words are plain
+      // ASCII, so they compare as they stand.
+      FUZZ_CHECK(what == "damaged manifest region: " + launcher_refusal, what,
+                 launcher_refusal);
+    }
+    arena().release();
+    return 0;
+  }
+  FUZZ_CHECK(launcher_refusal.empty(), launcher_refusal);
+  FUZZ_CHECK(tools.ops.size() == m.ops.size());
+  for (std::size_t i = 0; i < m.ops.size(); ++i) {
+    FUZZ_CHECK(tools.ops[i].op == m.ops[i].op);
+    const int fields = region::field_count(static_cast<std::uint8_t>(m.ops[i].op));
+    FUZZ_CHECK(static_cast<int>(tools.ops[i].fields.size()) == fields);
+    for (int f = 0; f < fields; ++f) {
+      const Bytes b = m.ops[i].field[f];
+      FUZZ_CHECK(tools.ops[i].fields[f].text == std::string_view(b.data(), b.size()),
+                 tools.ops[i].fields[f].text, std::string_view(b.data(), b.size()));
+    }
+  }
+  arena().release();
+  return 0;
+}

@@ -1,0 +1,27 @@
+#include "toolkit/capped_read.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "toolkit/tool_error.h"
+
+namespace vostc::toolkit {
+
+std::optional<std::string> read_capped(int fd, std::size_t limit,
+                                       std::size_t expected) {
+  std::string bytes;
+  bytes.reserve(expected < limit ? expected : limit);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ToolError(kFailed, std::string("read: ") + std::strerror(errno));
+    if (n == 0) return bytes;
+    if (static_cast<std::size_t>(n) > limit - bytes.size()) return std::nullopt;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace vostc::toolkit

@@ -1,0 +1,18 @@
+// Reading a whole file that no sane input makes large, with the cap
+// checked while reading: a file that grows past it, or lies about its
+// size, is refused before more than the cap is in memory.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace vostc::toolkit {
+
+// The bytes from `fd` to its end, or nothing once they would exceed
+// `limit`. `expected` (the size fstat gave) is only reserved ahead. Throws
+// ToolError "read: REASON" when a read fails.
+std::optional<std::string> read_capped(int fd, std::size_t limit,
+                                       std::size_t expected);
+
+}  // namespace vostc::toolkit

@@ -1,0 +1,49 @@
+// Whether an executable's file holds everything its ELF headers say it
+// does, so that a launcher cut short or damaged is not relocated and left
+// as a broken executable that only fails when it is run.
+//
+//   a launcher as built                    => nothing
+//   the same cut short at 600000 bytes     => "its section header table ends
+//                                              at byte 899808, past the end
+//                                              of the file (600000 bytes)"
+//   bytes that do not begin "\177ELF"      => nothing (another format)
+//
+// Both classes (32 and 64 bit) and both byte orders are read, since a
+// launcher may be built for another machine than the one relocating it.
+// The section header table is checked first: linkers put it at the very end
+// of the file, so a file cut anywhere names its full length there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vostc::toolkit {
+
+// What part of the layout lies past the end of `bytes`, or is unreadable,
+// in words for the user; nothing when the layout fits.
+std::optional<std::string> elf_layout_fault(std::string_view bytes);
+
+// What keeps the file `bytes` from being a launcher whose manifest region
+// is the `capacity` bytes at `offset`, in words for the user; nothing when
+// it is one. Checked before either tool reads the region's operations for
+// the user or writes anything: the file is ELF and whole
+// (elf_layout_fault), and the region lies inside one segment that is
+// loaded and not writable, where the launcher reads it as it stands; or
+// the file is a PE32+ Windows launcher and whole, its region inside one
+// initialised, non-writable section (pe_layout_fault).
+//
+//   a launcher as built                          => nothing
+//   "#!/bin/sh..."                               => "not a launcher (not an
+//                                                   ELF or PE executable)"
+//   a region appended after the last segment     => "its manifest region
+//                                                   (bytes 900000 to 916384)
+//                                                   lies in no loaded
+//                                                   read-only segment"
+std::optional<std::string> launcher_layout_fault(std::string_view bytes,
+                                                 std::size_t offset,
+                                                 std::uint32_t capacity);
+
+}  // namespace vostc::toolkit

@@ -1,0 +1,39 @@
+#include "toolkit/main_guard.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <new>
+
+namespace vostc::toolkit {
+
+int guarded_main(const char* tool, int argc, char** argv, Command command) {
+  // A standard descriptor closed at start would be the next one a file is
+  // opened on. Holding it open read-only on /dev/null keeps the launcher's
+  // files off it, and a message written there still fails, as it should.
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) (void)open("/dev/null", O_RDONLY);
+  // A write past the file size limit then fails with EFBIG, and the
+  // temporary file is removed, instead of the process being killed midway.
+  std::signal(SIGXFSZ, SIG_IGN);
+  int status;
+  try {
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    status = command(args);
+  } catch (const std::bad_alloc&) {
+    // Nothing here may allocate.
+    std::fputs(tool, stderr);
+    std::fputs(": out of memory\n", stderr);
+    return 1;
+  }
+  if (std::fclose(stdout) != 0 && status == 0) {
+    std::fputs(tool, stderr);
+    std::fputs(": cannot write to standard output\n", stderr);
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace vostc::toolkit
