@@ -93,7 +93,13 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
       {"target /t\nexport X=1\n", {m},
        m + ":2: unknown keyword \"export\"; a line is name, target, set, "
            "set-default, unset, prefix, suffix, add-flag, append-flag, argv0, "
-           "chdir, a # comment or empty\n", 1},
+           "chdir, clear-env, a # comment or empty\n", 1},
+      {"target /t\nclear-env HOME A=B\n", {m},
+       m + ":2: the variable name \"A=B\" holds '=', which would end it in the "
+           "environment\n", 1},
+      {"", {"--target", "/t", "--clear-env", "HOME  TERM"},
+       "--clear-env: two spaces in a row; the names are separated by one "
+       "space\n", 1},
       {"set X a\n", {m, "--set", "Y", "b"},
        "no target; give a target row or --target\n", 1},
       {"name vostc\ntarget /t\n", {m},

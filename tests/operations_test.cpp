@@ -65,6 +65,10 @@ TEST(Operations, EachAgainstUnsetEmptyAndSet) {
       {"suffix X : $NOTHING", std::nullopt, "", "old"},
       {"prefix X :: @STORE@/lib", "STORE/lib", "STORE/lib", "STORE/lib::old"},
       {"suffix X ; $HOME", "/h", "/h", "old;/h"},
+      {"clear-env X", std::nullopt, "", "old"},
+      {"clear-env HOME X", std::nullopt, "", "old"},
+      {"clear-env HOME", std::nullopt, std::nullopt, std::nullopt},
+      {"clear-env", std::nullopt, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
@@ -86,6 +90,31 @@ TEST(Operations, EachAgainstUnsetEmptyAndSet) {
       EXPECT_EQ(value, want);
     }
   }
+}
+
+// clear-env leaves only the named variables of those bound when it runs,
+// inherited or set before it; rows after it set what they set, and the
+// program gets exactly that environment.
+TEST(Operations, ClearEnvKeepsOnlyTheNamedVariables) {
+  Made m(
+      "target @STORE@/bin/probe\n"
+      "set EARLY e\n"
+      "set KEPT_SET k\n"
+      "clear-env HOME EMPTY KEPT_SET ABSENT\n"
+      "set LATE $HOME$DROP$EARLY\n");
+  ASSERT_EQ(m.made.status, 0) << m.made.err;
+  const std::vector<std::string> env = {"HOME=/h", "EMPTY=", "DROP=1",
+                                        "PATH=/bin"};
+  RunResult shown = run({m.launcher, {"l", "----env"}, env, "", {}});
+  EXPECT_EQ(shown.out, "HOME=/h\nEMPTY=\nKEPT_SET=k\nLATE=/h\n");
+  EXPECT_EQ(shown.status, 0);
+  RunResult ran = run({m.launcher, {"l"}, env, "", {}});
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  std::vector<std::string> got;
+  for (const std::string& line : lines(ran.out))
+    if (line.starts_with("env:")) got.push_back(line.substr(4));
+  EXPECT_EQ(got, (std::vector<std::string>{"HOME=/h", "EMPTY=", "KEPT_SET=k",
+                                           "LATE=/h"}));
 }
 
 // Operations apply in file order, each against what the ones before left.

@@ -75,7 +75,7 @@ const Case kCases[] = {
     {poked(41, le(2)), "15 bytes after the last operation"},
     {poked(41, le(4)), "operation 4 is cut short"},
     {poked(45 + 2, "\1"), "operation 1 has nonzero reserved bytes"},
-    {poked(45, "\15"), "operation 1 has the unknown opcode 13"},
+    {poked(45, "\100"), "operation 1 has the unknown opcode 64"},
     {poked(45 + 1, "\2"), "operation 1 (opcode 1) has 2 fields, not 1"},
     {poked(16, le(2)), "version 2, not 1"},
     {poked(28, le(85)), "slot length 85 for no recorded store"},

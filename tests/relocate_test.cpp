@@ -298,7 +298,9 @@ TEST(Relocate, ShowPrintsTheManifestItWasMadeFrom) {
       "argv0 target\n"
       "argv0 my word\n"
       "argv0 invoked\n"
-      "chdir @STORE@/work\n";
+      "chdir @STORE@/work\n"
+      "clear-env HOME LANG\n"
+      "clear-env\n";
   const std::string launcher = tmp / "R/bin/l";
   RunResult made = make(manifest, launcher);
   ASSERT_EQ(made.status, 0) << made.err;

@@ -200,6 +200,30 @@ void EnvMap::unset(Bytes name) {
   ++list_.removed_count;
 }
 
+void EnvMap::unset_all_but(Bytes names) {
+  // The kept names are found as lookups find them, so a name is kept
+  // exactly where a $NAME would read it.
+  Array<bool> keep;
+  keep.resize(list_.size(), false);
+  for (Bytes rest = names; !rest.empty();) {
+    const size_t space = rest.find(' ');
+    const Bytes name = rest.substr(0, space);
+    if (!name.contains('=') && !name.contains('\0')) {
+      const uint32_t s = slots_[slot_of(name, hash(name))];
+      if (s != 0) keep[binding_of(s)] = true;
+    }
+    if (space == Bytes::npos) break;
+    rest.remove_prefix(space + 1);
+  }
+  if (list_.removed.size() < list_.size())
+    list_.removed.resize(list_.size(), false);
+  for (size_t b = 0; b < list_.size(); ++b) {
+    if (keep[b] || list_.removed[b]) continue;
+    list_.removed[b] = true;
+    ++list_.removed_count;
+  }
+}
+
 const Bytes* EnvMap::find(Bytes name) const {
   Bytes value;
   if (!lookup(name, value)) return nullptr;
@@ -471,6 +495,9 @@ void apply_env_operation(EnvMap& map, const Operation& op, bool secure) {
     }
     case Op::Unset:
       map.unset(name);
+      return;
+    case Op::ClearEnv:
+      map.unset_all_but(op.field[0]);
       return;
     case Op::Prefix:
     case Op::Suffix: {

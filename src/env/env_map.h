@@ -113,6 +113,10 @@ class EnvMap {
   // Takes the binding of `name` away, if there is one.
   void unset(Bytes name);
 
+  // Takes every binding away but those of `names` (separated by single
+  // spaces; empty: all of them go).
+  void unset_all_but(Bytes names);
+
   size_t size() const { return list_.size(); }
 
   // The NAME=VALUE entries, one per binding, in binding order.
@@ -175,6 +179,7 @@ Array<Bytes> expandEnv(EnvMap& map, Slice<EnvSetting> settings);
 //   prefix NAME SEP T   NAME = v SEP old, or v where NAME is unbound or
 //                       empty; nothing where v, T expanded, is empty
 //   suffix NAME SEP T   NAME = old SEP v, likewise
+//   clear-env NAMES     every binding but those of NAMES taken away
 // A search path reads an empty or relative element against the current
 // directory, which in a privileged run (`secure`) belongs to whoever runs
 // the launcher. There, an empty ':'-separated element that a $NAME

@@ -38,6 +38,9 @@ MANIFEST is a manifest file, one row per line:
   argv0 target|invoked|WORD  the program's argument 0: its path (the
                              default), the launcher's own as given, or WORD
   chdir TEMPLATE             the directory the program starts in
+  clear-env [NAME...]        every variable bound at this row unbound, but
+                             the NAMEs (the program starts from an
+                             environment of these and what later rows set)
   # comment                  (empty lines are skipped too)
 Fields are separated by single spaces; the last is the rest of the line,
 byte for byte, and may not end in a blank. @STORE@ in a target, TEMPLATE or
@@ -53,7 +56,8 @@ field, taken as it stands):
   --target TEMPLATE          --set NAME TEMPLATE    --set-default NAME TEMPLATE
   --unset NAME               --prefix NAME SEP TEMPLATE
   --suffix NAME SEP TEMPLATE --add-flag ARG         --append-flag ARG
-  --argv0 MODE               --chdir TEMPLATE       (as the rows above)
+  --argv0 MODE               --chdir TEMPLATE       --clear-env 'NAME...'
+                             (as the rows above; --clear-env '' keeps none)
   -h, --help                 print this text and exit
   --version                  print the manifest region version it writes
 An option's first value may also follow it after '=' (--target=/bin/t,

@@ -10,7 +10,7 @@ std::string keyword_list() {
   std::string list;
   for (Keyword k = Keyword::Name;; k = static_cast<Keyword>(static_cast<int>(k) + 1)) {
     list += keyword_info(k).word;
-    if (k == Keyword::Chdir) break;
+    if (k == kLastKeyword) break;
     list += ", ";
   }
   return list;
@@ -77,6 +77,8 @@ ManifestFile parse_manifest(std::string_view text) {
                                 "by one space");
     // `set NAME` alone sets the empty string.
     if (info->keyword == Keyword::Set && fields.size() == 1) fields.emplace_back();
+    // `clear-env` alone keeps no variable.
+    if (info->keyword == Keyword::ClearEnv && fields.empty()) fields.emplace_back();
     if (static_cast<int>(fields.size()) != info->fields)
       throw ManifestError(line, std::string(info->word) + " needs " +
                                     std::string(info->fields_usage));

@@ -79,11 +79,11 @@ TEST(ManifestFile, NamesTheLineOfEachMistake) {
       {head + "name u\n", 3, "a second name line (the first is line 1)"},
       {head + "sett X y\n", 3,
        "unknown keyword \"sett\"; a line is name, target, set, set-default, "
-       "unset, prefix, suffix, add-flag, append-flag, argv0, chdir, a # "
+       "unset, prefix, suffix, add-flag, append-flag, argv0, chdir, clear-env, a # "
        "comment or empty"},
       {head + " set X y\n", 3,
        "unknown keyword \"\"; a line is name, target, set, set-default, "
-       "unset, prefix, suffix, add-flag, append-flag, argv0, chdir, a # "
+       "unset, prefix, suffix, add-flag, append-flag, argv0, chdir, clear-env, a # "
        "comment or empty"},
       {"name t\r\ntarget /t\n", 1,
        "carriage return; save the file with newline-only line ends"},

@@ -10,7 +10,7 @@ using region::Field;
 using region::Op;
 using region::OwnedOperation;
 
-constexpr std::array<KeywordInfo, 11> kKeywords = {{
+constexpr std::array<KeywordInfo, 12> kKeywords = {{
     {Keyword::Name, "name", 1, "WORD", {}, false},
     {Keyword::Target, "target", 1, "TEMPLATE", {"path"}, false},
     {Keyword::Set, "set", 2, "NAME TEMPLATE", {"name", "template"}, true},
@@ -24,6 +24,7 @@ constexpr std::array<KeywordInfo, 11> kKeywords = {{
     {Keyword::AppendFlag, "append-flag", 1, "ARG", {"argument"}, false},
     {Keyword::Argv0, "argv0", 1, "target|invoked|WORD", {"word"}, false},
     {Keyword::Chdir, "chdir", 1, "TEMPLATE", {"template"}, false},
+    {Keyword::ClearEnv, "clear-env", 1, "[NAME...]", {"names"}, false},
 }};
 
 bool is_alnum(char c) {
@@ -80,6 +81,27 @@ Field variable(std::string_view name) {
                      shown(c) + "; a name holds no blank or control byte");
   check_runs(name);
   return {std::string(name), {}};
+}
+
+// The names a clear-env keeps, each a variable's name, one space between
+// two: "HOME TERM"; empty keeps none.
+Field kept_names(std::string_view names) {
+  for (std::string_view rest = names; !rest.empty();) {
+    const std::size_t space = rest.find(' ');
+    const std::string_view name = rest.substr(0, space);
+    if (name.empty())
+      throw RowError("two spaces in a row; the names are separated by one "
+                     "space");
+    variable(name);
+    if (space == std::string_view::npos) break;
+    rest.remove_prefix(space + 1);
+    if (rest.empty())
+      throw RowError("the names end in a space, which would be stored but "
+                     "cannot be seen; remove it");
+  }
+  if (!names.empty() && names[0] == ' ')
+    throw RowError("the names begin with a space");
+  return {std::string(names), {}};
 }
 
 // True when the text before `end` finishes with a $NAME reference, or a
@@ -199,6 +221,7 @@ const KeywordInfo& keyword_of(Op op) {
     case Op::Argv0Invoked:
     case Op::Argv0Word: return keyword_info(Keyword::Argv0);
     case Op::Chdir: return keyword_info(Keyword::Chdir);
+    case Op::ClearEnv: return keyword_info(Keyword::ClearEnv);
   }
   return keyword_info(Keyword::Name);
 }
@@ -241,6 +264,7 @@ OwnedOperation make_operation(Keyword keyword,
     case Keyword::Argv0: return argv0(f[0]);
     case Keyword::Chdir:
       return {Op::Chdir, {with_slots(not_empty(f[0], "directory"), true)}};
+    case Keyword::ClearEnv: return {Op::ClearEnv, {kept_names(f[0])}};
     case Keyword::Name: break;
   }
   throw RowError("a name row is no operation");

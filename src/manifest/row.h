@@ -13,6 +13,8 @@
 //   append-flag ARG             one argument after the caller's
 //   argv0 target|invoked|WORD   the program's argument 0
 //   chdir TEMPLATE              the directory the program starts in
+//   clear-env [NAME...]         every variable bound so far unbound, but
+//                               the NAMEs (separated by single spaces)
 //
 // A NAME may be anything but empty, and may not hold '=', a blank or a
 // control byte. SEP and an argv0 WORD are stored as they stand. A target is
@@ -50,8 +52,9 @@ inline constexpr std::string_view kStoreToken = "@STORE@";
 
 enum class Keyword {
   Name, Target, Set, SetDefault, Unset, Prefix, Suffix, AddFlag, AppendFlag,
-  Argv0, Chdir,
+  Argv0, Chdir, ClearEnv,
 };
+inline constexpr Keyword kLastKeyword = Keyword::ClearEnv;
 
 // The one table of the manifest's vocabulary: what a row and an option
 // are called, how many fields they take and what each is, which the

@@ -41,6 +41,8 @@ TEST(ManifestRow, StoresEachKeywordAsItsOperation) {
       {Keyword::Argv0, {"invoked"}, Op::Argv0Invoked, {}},
       {Keyword::Argv0, {"my prog"}, Op::Argv0Word, {{"my prog", {}}}},
       {Keyword::Chdir, {"@STORE@"}, Op::Chdir, {{P, {0}}}},
+      {Keyword::ClearEnv, {"HOME TERM"}, Op::ClearEnv, {{"HOME TERM", {}}}},
+      {Keyword::ClearEnv, {""}, Op::ClearEnv, {{"", {}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(keyword_info(c.keyword).word) + " " +
@@ -95,6 +97,8 @@ TEST(ManifestRow, RefusesWhatTheLauncherCouldNotDoFaithfully) {
       {Keyword::AddFlag, {""}, "the flag is empty"},
       {Keyword::AppendFlag, {""}, "the flag is empty"},
       {Keyword::Chdir, {""}, "the directory is empty"},
+      {Keyword::ClearEnv, {"A  B"}, "two spaces in a row; the names are separated by one space"},
+      {Keyword::ClearEnv, {"A "}, "the field ends in a blank, which would be stored but cannot be seen; remove it"},
       {Keyword::Set, {"C", "x "},
        "the field ends in a blank, which would be stored but cannot be seen; "
        "remove it"},

@@ -192,7 +192,7 @@ TEST(RegionCodec, NamesWhatIsWrongWithARegion) {
            std::to_string(4 + 4 + 4 + 4 + 93 + 1) +
            " bytes after the last operation"},
       {poked(op1, 0x0100), "damaged manifest region: operation 1 has the unknown opcode 0"},
-      {poked(op1, 0x010d), "damaged manifest region: operation 1 has the unknown opcode 13"},
+      {poked(op1, 0x0140), "damaged manifest region: operation 1 has the unknown opcode 64"},
       {poked(op1, 0x0201), "damaged manifest region: operation 1 (opcode 1) has 2 fields, not 1"},
       {poked(op1, 0x01000101), "damaged manifest region: operation 1 has nonzero reserved bytes"},
       {poked(op1 + 12, 92 - 85),

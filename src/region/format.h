@@ -71,6 +71,8 @@ enum class Op : uint8_t {
   Argv0Invoked = 10, // -: argument 0 as the launcher was given it
   Argv0Word = 11,    // word: argument 0 is that word
   Chdir = 12,        // template: the directory the program starts in
+  ClearEnv = 13,     // names: every variable unbound but these, given
+                     // separated by single spaces (none: all of them)
 };
 
 // The number of fields an operation has; -1 for an unknown opcode.
@@ -82,7 +84,7 @@ constexpr int field_count(uint8_t op) {
     case 5: case 6: return 3;
     case 7: case 8: return 1;
     case 9: case 10: return 0;
-    case 11: case 12: return 1;
+    case 11: case 12: case 13: return 1;
     default: return -1;
   }
 }
