@@ -1,8 +1,10 @@
 // The launcher's reading of a region against the tools': from the same
 // bytes both give the same verdict, the same words for a refusal and, where
 // both accept, the same operations. The only refusals the tools may add are
-// of what the launcher never reads: a second magic after its region, and
-// bytes that are not zero between the body and the capacity.
+// of what is the file's and not the region's, or what the launcher never
+// reads: a second magic anywhere after the region's first byte (inside its
+// fields too), and bytes that are not zero between the body and the
+// capacity.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -91,11 +91,6 @@ const Case kCases[] = {
        r.ops = {{Op::Target, {{"/x/bin/t", {0}}}}};
      }),
      "operation 1 has a slot that does not hold the store it records"},
-    {made([](Region& r) {
-       r.ops[2].fields[0].text =
-           std::string(region::kRegionMagic, sizeof region::kRegionMagic - 1);
-     }),
-     "a second magic inside it"},
 };
 
 TEST(RegionTable, TheLauncherAndTheToolsGiveOneVerdictInTheSameWords) {

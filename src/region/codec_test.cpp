@@ -163,6 +163,14 @@ TEST(RegionCodec, NamesWhatIsWrongWithARegion) {
       {[] { return std::string("\177ELF no region here"); },
        "not a launcher (no manifest region)"},
       {[] { return file_with(sample()) + kMagic; }, "more than one manifest region"},
+      // The launcher reads its own region wherever a field holds a magic;
+      // the tools see two regions in the file.
+      {[] {
+         Region r = sample();
+         r.ops[2].fields[2].text = "/" + kMagic.substr(0, kMagic.size() - 1);
+         return file_with(r);
+       },
+       "more than one manifest region"},
       // What the launcher never reads, the tools check: a capacity patched
       // past the region takes in other bytes.
       {[] {

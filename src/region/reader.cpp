@@ -108,38 +108,30 @@ class Checker {
     return scan_text(what, nth, field);
   }
 
-  // Looks at every byte of the text for the two that need a second look,
-  // eight at a time: a NUL byte, which may only pad a store written in
-  // place inside a slot, and the magic's first byte, which may begin a
-  // second magic (a text ending in the magic less its NUL byte, or a slot
-  // padded with NUL bytes, would hold one).
+  // Looks at every byte of the text for a NUL byte, which may only pad a
+  // store written in place inside a slot; eight at a time, with no early
+  // exit, so that the loop stays a few instructions a word.
   bool scan_text(Bytes what, uint64_t nth, const FieldView& field) {
     const char* text = field.text.data();
     const size_t length = field.text.size();
-    if (!any_nul_or_magic_byte(text, length)) return true;
-    for (size_t at = 0; at < length; ++at) {
+    if (!any_nul(text, length)) return true;
+    for (size_t at = 0; at < length; ++at)
       if (text[at] == '\0' && !in_slot(field, at))
         return name(what, nth) << " has a field holding a NUL byte", false;
-      if (text[at] == kMagicFirstByte &&
-          static_cast<size_t>(end_ - (text + at)) >= sizeof kRegionMagic &&
-          is_magic(text + at))
-        return fault_ << "a second magic inside it", false;
-    }
     return true;
   }
 
-  // Whether any of the `n` bytes at `p` is NUL or the magic's first byte:
-  // no early exit, so that the loop stays a few instructions a word.
-  static bool any_nul_or_magic_byte(const char* p, size_t n) {
+  // zero_bytes of each word, the high-bit mask taken once at the end.
+  static bool any_nul(const char* p, size_t n) {
     uint64_t found = 0;
     size_t i = 0;
     for (; n - i >= 8; i += 8) {
       uint64_t word;
       memcpy(&word, p + i, sizeof word);
-      found |= zero_bytes(word) |
-               bytes_equal(word, static_cast<unsigned char>(kMagicFirstByte));
+      found |= (word - kEveryByte) & ~word;
     }
-    for (; i < n; ++i) found |= p[i] == '\0' || p[i] == kMagicFirstByte;
+    found &= kEveryByte << 7;
+    for (; i < n; ++i) found |= p[i] == '\0';
     return found != 0;
   }
 

@@ -15,12 +15,14 @@
 //     store in place may pad it with NUL bytes) and each ends in one;
 //   - the slot length is the placeholder's with no recorded store, or the
 //     recorded store's length; the store itself has no slots;
-//   - the operations end exactly at the body's end, and the magic appears
-//     nowhere else in the header or the body.
-// The bytes from the body's end to the capacity are the tools' to fill
-// with zero bytes; the launcher never reads them, so neither does this
-// reader. The tools check them (codec.h), and refuse a file with any other
-// magic, there or anywhere else ("more than one manifest region").
+//   - the operations end exactly at the body's end.
+// That the file holds one region is the file's property, not the
+// region's: the launcher reads its own at a fixed place. The tools check
+// it (codec.h), refusing a file with a second magic anywhere, inside the
+// region's fields too ("more than one manifest region"). The bytes from the
+// body's end to the capacity are the tools' to fill with zero bytes; the
+// launcher never reads them, so neither does this reader, and the tools
+// check them too.
 //
 //   a fresh launcher's region                  => accepted, no operation
 //   the op count one lower than the ops held   => "N bytes after the last
