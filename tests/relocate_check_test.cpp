@@ -40,12 +40,14 @@ void relocate_to(const std::string& launcher, const std::string& store) {
   ASSERT_EQ(r.status, 0) << r.err;
 }
 
-// Writes `store`, padded with '/' before it to 86 bytes, over every slot
-// of the launcher's region, as another installer does.
-void pad_in_place(const std::string& launcher, const std::string& store) {
+// Writes `store`, padded with '/' to 86 bytes (before it, or after it),
+// over every slot of the launcher's region, as another installer does.
+void pad_in_place(const std::string& launcher, const std::string& store,
+                  bool pad_after = false) {
   std::string bytes = read_file(launcher);
   const std::string slot(86, '_');
-  const std::string padded = std::string(86 - store.size(), '/') + store;
+  const std::string padding(86 - store.size(), '/');
+  const std::string padded = pad_after ? store + padding : padding + store;
   const std::size_t region = bytes.find(std::string("\177VOSTC-MANIFEST", 16));
   for (std::size_t at = bytes.find(slot, region); at != std::string::npos;
        at = bytes.find(slot, at))
@@ -67,6 +69,10 @@ TEST(RelocateCheck, ReportsEachProblemOfATreeWithWhatToDo) {
   } cases[] = {
       {"healthy", kTarget + "chdir @STORE@/pkg\n",
        [](auto& R, auto& L) { relocate_to(L, R + "/3"); return L; },
+       "1 launcher checked, no problem found\n", 0},
+      {"a relative target is found from its chdir directory",
+       kTarget + "chdir R/\n",
+       [](auto&, auto& L) { pad_in_place(L, "3", true); return L; },
        "1 launcher checked, no problem found\n", 0},
       {"on its fallback, reached through a link", kTarget,
        [](auto& R, auto& L) {
@@ -139,7 +145,10 @@ TEST(RelocateCheck, ReportsEachProblemOfATreeWithWhatToDo) {
     SCOPED_TRACE(c.name);
     TempDir tmp;
     const std::string R = fs::canonical(tmp.path()).string() + "/R";
-    const std::string L = make_tree(R, c.manifest);
+    std::string manifest = c.manifest;
+    if (const std::size_t at = manifest.find("chdir R/"); at != std::string::npos)
+      manifest.replace(at + 6, 1, R);
+    const std::string L = make_tree(R, manifest);
     const std::string operand = c.setup(R, L);
     std::string want = c.out;
     for (auto [from, to] : {std::pair<std::string, std::string>{

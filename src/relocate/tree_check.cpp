@@ -125,7 +125,9 @@ class Checker {
       // Padding of NUL bytes ends the path where the system reads it.
       std::string path(text);
       path.erase(std::remove(path.begin(), path.end(), '\0'), path.end());
-      if (is_directory(path)) continue;
+      // A relative store names a place only from the directory the run
+      // is in: the paths under it are checked where that is known.
+      if (path.empty() || path[0] != '/' || is_directory(path)) continue;
       store_missing_ = true;
       problem("the store written in place, " + quoted_bytes(text) +
               ", does not exist; install the store there, or relocate the "
