@@ -7,11 +7,16 @@
 // (../3), and the store written in (recorded or padded in place) as it is.
 //
 //   R/bin/py unrelocated, R/3 missing  => "R/bin/py: not relocated; it falls
-//                                          back on the store /t/R/3, which
-//                                          does not exist; ..."
+//                                          back on the store /t/R/3 (../3
+//                                          beside its own file), which does
+//                                          not exist; relocate it ..."
 //   target @STORE@/bin/x, x missing    => "L: its target /s/bin/x does not
-//                                          exist; ..."
-//   chdir $HOME/work                   => a note: depends on the caller
+//                                          exist; install it in the store,
+//                                          or relocate ..."
+//   chdir $HOME/work                   => "L: note: its chdir directory
+//                                          $HOME/work takes a variable from
+//                                          the environment it runs in; not
+//                                          checked"
 #pragma once
 
 #include <cstddef>
