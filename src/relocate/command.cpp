@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -15,6 +17,7 @@
 #include "relocate/options.h"
 #include "relocate/quoted_bytes.h"
 #include "relocate/slots.h"
+#include "relocate/tree_check.h"
 #include "relocate/windows_store.h"
 #include "toolkit/command_line.h"
 #include "toolkit/elf_layout.h"
@@ -103,6 +106,24 @@ std::string show(const std::string& launcher) {
   }
 }
 
+// The lines of --check for one launcher, read as --show reads it: no lock,
+// nothing opened for writing.
+std::vector<CheckLine> check(const std::string& launcher) {
+  LauncherFile file = LauncherFile::open(launcher, false);
+  const region::Region region = region_of(file);
+  // The launcher finds its fallback from its file, every link followed.
+  char resolved[PATH_MAX];
+  if (::realpath(launcher.c_str(), resolved) == nullptr)
+    throw ToolError(kFailed, "cannot read \"" + launcher + "\": " +
+                                 std::strerror(errno));
+  try {
+    return check_launcher(launcher, resolved, region,
+                          toolkit::is_pe(file.bytes()));
+  } catch (const ToolError& error) {
+    throw about(launcher, error);
+  }
+}
+
 bool is_directory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -129,6 +150,56 @@ class Reporter {
   int status_ = 0;
 };
 
+// The launchers an operand stands for: itself, or those directly in the
+// directory it names; none, said as a refusal, for a directory with none.
+std::vector<std::string> operand_launchers(const std::string& operand,
+                                           Reporter& out,
+                                           std::string_view none) {
+  if (!is_directory(operand)) return {operand};
+  std::vector<std::string> launchers;
+  try {
+    launchers = launchers_in(operand);
+  } catch (const ToolError& error) {
+    out.refuse(error);
+    return {};
+  }
+  // An installer that names the wrong directory must not be told that
+  // its launchers are relocated, or sound.
+  if (launchers.empty())
+    out.refuse(ToolError(kFailed, operand + ": no launcher in it" + std::string(none)));
+  return launchers;
+}
+
+int run_check(const Options& options, Reporter& out) {
+  std::size_t checked = 0, problems = 0, notes = 0;
+  for (const std::string& operand : options.launchers) {
+    for (const std::string& launcher : operand_launchers(operand, out, "")) {
+      std::vector<CheckLine> lines;
+      try {
+        lines = check(launcher);
+      } catch (const ToolError& error) {
+        out.refuse(error);
+        continue;
+      }
+      ++checked;
+      std::string text;
+      for (const CheckLine& line : lines) {
+        ++(line.problem ? problems : notes);
+        text += line.text + "\n";
+      }
+      if (!out.report(text)) return kFailed;
+    }
+  }
+  if (problems > 0) return kFailed;
+  if (out.status() != 0) return out.status();
+  std::string summary = std::to_string(checked) +
+                        (checked == 1 ? " launcher" : " launchers") +
+                        " checked, no problem found";
+  if (notes > 0)
+    summary += " (" + std::to_string(notes) + (notes == 1 ? " note" : " notes") + ")";
+  return out.report(summary + "\n") ? 0 : kFailed;
+}
+
 int run(const std::vector<std::string_view>& args) {
   Reporter out;
   Options options;
@@ -144,21 +215,10 @@ int run(const std::vector<std::string_view>& args) {
     out.refuse(error);
     return out.status();
   }
+  if (options.check) return run_check(options, out);
   for (const std::string& operand : options.launchers) {
-    std::vector<std::string> launchers = {operand};
-    if (is_directory(operand)) {
-      try {
-        launchers = launchers_in(operand);
-      } catch (const ToolError& error) {
-        out.refuse(error);
-        continue;
-      }
-      // An installer that names the wrong directory must not be told that
-      // its launchers are relocated.
-      if (launchers.empty())
-        out.refuse(ToolError(kFailed, operand + ": no launcher in it; nothing written"));
-    }
-    for (const std::string& launcher : launchers) {
+    for (const std::string& launcher :
+         operand_launchers(operand, out, "; nothing written")) {
       std::string line;
       try {
         line = relocate(launcher, options);

@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view kHelp =
     R"(Usage: vostc-relocate [--dry-run] [--from OLD] LAUNCHER... STORE
        vostc-relocate --show LAUNCHER
+       vostc-relocate --check LAUNCHER...
 
 Writes STORE, the absolute path of the install store, into every store slot
 of each launcher executable LAUNCHER, so that every path stored in its
@@ -72,6 +73,16 @@ Options:
                may be left out)
   --dry-run    list each slot (operation, field, byte where it begins,
                current text, new text) and change nothing
+  --check      write nothing: report, one line each, what would go wrong
+               when each LAUNCHER (a file or a directory of them) runs: a
+               launcher not relocated, which falls back on ../3 beside its
+               own file (the line names that store and says whether it
+               exists), a store that does not exist, a target that does not
+               exist or is not executable, a chdir directory that does not
+               exist; each line says what to do. A path that takes a
+               variable from the environment, or is relative to the
+               caller's working directory, gets a note instead: it cannot
+               be known before the run. With no problem, one summary line
   --show       print the manifest of LAUNCHER in the manifest file's
                syntax, each slot as @STORE@, then one comment line with its
                store: "# store: STORE" when one is recorded, "# store: none;
@@ -81,10 +92,11 @@ Options:
   --version    print the manifest region version this tool works on
 A long option's value may also follow it after '=' (--from=OLD).
 
-Exit status: 0 when every launcher was relocated or held STORE already; 1
-when any launcher could not be read, relocated or replaced, when memory
-runs out, or when the report cannot be written; 2 for a bad command line,
-on which no launcher is touched.
+Exit status: 0 when every launcher was relocated or held STORE already
+(with --check: when no problem was found); 1 when any launcher could not be
+read, relocated or replaced (with --check: when any problem was found),
+when memory runs out, or when the report cannot be written; 2 for a bad
+command line, on which no launcher is touched.
 )";
 
 ToolError usage(const std::string& message) {
@@ -117,12 +129,15 @@ Options parse_options(const std::vector<std::string_view>& args) {
     } else if (arg == "--") {
       options_ended = true;
     } else if (const OptionWord w = split_option(arg);
-               w.value && (w.name == "--dry-run" || w.name == "--show")) {
+               w.value && (w.name == "--dry-run" || w.name == "--show" ||
+                           w.name == "--check")) {
       throw usage(std::string(w.name) + " takes no value");
     } else if (arg == "--dry-run") {
       options.dry_run = true;
     } else if (arg == "--show") {
       options.show = true;
+    } else if (arg == "--check") {
+      options.check = true;
     } else if (w.name == "--from") {
       if (options.from) throw usage("--from given twice");
       if (w.value) {
@@ -137,6 +152,13 @@ Options parse_options(const std::vector<std::string_view>& args) {
   }
   const std::string got = std::to_string(operands.size()) + " operand" +
                           (operands.size() == 1 ? "" : "s");
+  if (options.check) {
+    if (options.dry_run || options.from || options.show)
+      throw usage("--check takes no other option");
+    if (operands.empty()) throw usage("expected LAUNCHER... after --check");
+    options.launchers.assign(operands.begin(), operands.end());
+    return options;
+  }
   if (options.show) {
     if (options.dry_run || options.from)
       throw usage("--show takes no other option");

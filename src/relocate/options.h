@@ -3,6 +3,7 @@
 //   {"--dry-run", "R/bin/vostc", "/opt/pkg"}  => dry run of R/bin/vostc to /opt/pkg
 //   {"--from=/a", "L", "M", "/b"}             => L and M from /a to /b
 //   {"--show", "L"}                           => print L's manifest
+//   {"--check", "R/bin", "L"}                 => check R/bin's launchers and L
 //   {"L"}                                     => ToolError (bad usage)
 #pragma once
 
@@ -18,14 +19,16 @@ struct Options {
   bool version = false;
   bool dry_run = false;
   bool show = false;
+  bool check = false;
   std::optional<std::string> from;
   std::vector<std::string> launchers;  // files or directories, as given
-  std::string store;                   // empty with --show
+  std::string store;                   // empty with --show and --check
 };
 
 // Parses the arguments after argument 0. Options may come before, between
 // or after the operands, and "--" ends them; the last operand is STORE,
-// except with --show, which takes one LAUNCHER and no other option. STORE
+// except with --show, which takes one LAUNCHER and no other option, and
+// --check, which takes one or more LAUNCHERs and no other option. STORE
 // and OLD are checked with check_new_store_path and check_store_path.
 // Throws ToolError (bad usage) on any mistake; "--help" (or "-h") and
 // "--version" anywhere before "--" win over everything else

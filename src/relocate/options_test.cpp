@@ -42,6 +42,13 @@ TEST(Options, ReadsOptionsAnywhereAroundTheOperands) {
   }
 }
 
+TEST(Options, CheckTakesEveryOperandAsALauncherAndNoStore) {
+  Options o = parse_options({"--check", "R/bin", "L", "rel"});
+  EXPECT_TRUE(o.check);
+  EXPECT_EQ(o.launchers, (Names{"R/bin", "L", "rel"}));
+  EXPECT_EQ(o.store, "");
+}
+
 TEST(Options, HelpWinsOverEverythingBeforeTheEndOfOptions) {
   EXPECT_TRUE(parse_options({"--bogus", "--help"}).help);
   EXPECT_TRUE(parse_options({"-h"}).help);
@@ -66,6 +73,10 @@ TEST(Options, RejectsBadCommandLines) {
       {{"--show", "L", "/s"}, "expected one LAUNCHER after --show, got 2 operands" + see},
       {{"--show", "--dry-run", "L"}, "--show takes no other option" + see},
       {{"--show", "--from", "/a", "L"}, "--show takes no other option" + see},
+      {{"--check"}, "expected LAUNCHER... after --check" + see},
+      {{"--check", "--from", "/a", "L"}, "--check takes no other option" + see},
+      {{"--check", "--show", "L"}, "--check takes no other option" + see},
+      {{"--check=x", "L"}, "--check takes no value" + see},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -1,0 +1,56 @@
+// `vostc-relocate --check`: what would go wrong when an installed launcher
+// runs, found before anyone runs it. It only looks: no file is opened for
+// writing, no lock taken, nothing created.
+//
+// Every path is taken as the launcher would take it: the stored text with
+// each run of 86 '_' replaced by the store beside the launcher's real file
+// (../3), and the store written in (recorded or padded in place) as it is.
+//
+//   R/bin/py unrelocated, R/3 missing  => "R/bin/py: not relocated; it falls
+//                                          back on the store /t/R/3 (../3
+//                                          beside its own file), which does
+//                                          not exist; relocate it ..."
+//   target @STORE@/bin/x, x missing    => "L: its target /s/bin/x does not
+//                                          exist; install it in the store,
+//                                          or relocate ..."
+//   chdir $HOME/work                   => "L: note: its chdir directory
+//                                          $HOME/work takes a variable from
+//                                          the environment it runs in; not
+//                                          checked"
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "region/codec.h"
+
+namespace vostc::relocate {
+
+struct CheckLine {
+  bool problem;      // false: a note, which does not fail the check
+  std::string text;  // one line, without its newline
+};
+
+// The store an unrelocated launcher whose file (every symbolic link
+// followed) is `real_path` falls back on: dirname, then ../3, normalised.
+//   /opt/pkg/bin/vostc => /opt/pkg/3, /x/vostc => /3, /vostc => /3
+std::string fallback_store(std::string_view real_path);
+
+// `text` with every run of `run_length` '_' bytes, leftmost first and never
+// overlapping, replaced by `root`, as the launcher rewrites a stored path.
+//   run of 172 => root twice; run of 100 => root and 14 '_'
+std::string with_runs_as(std::string_view text, std::size_t run_length,
+                         std::string_view root);
+
+// The problems and notes of the launcher `name`, whose file is `real_path`
+// and whose region is `region`, in the order a run meets them: its store,
+// its working directory, its target. A Windows launcher (`windows`) gets a
+// single note: its paths are not this system's to look at.
+std::vector<CheckLine> check_launcher(const std::string& name,
+                                      const std::string& real_path,
+                                      const region::Region& region,
+                                      bool windows);
+
+}  // namespace vostc::relocate
