@@ -43,14 +43,6 @@ bool placeholder_left(const std::string& path) {
          bytes.find(kSlot, region) != std::string::npos;
 }
 
-std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir))
-    names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 RunResult relocate(std::vector<std::string> args,
                    std::function<void()> in_child = {},
                    const std::string& tool = VOSTC_RELOCATE) {

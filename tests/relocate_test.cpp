@@ -52,14 +52,6 @@ bool has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Where the manifest region begins: the launcher's code holds a run of
 // 86 '_' of its own, before it, which is no slot.
 std::size_t region_at(const std::string& file) { return file.find(kMagic); }

@@ -20,20 +20,8 @@ namespace {
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
-
-std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-mode_t mode_of(const std::string& path) {
-  struct stat st = {};
-  stat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
+using testing::entries;
+using testing::mode_of;
 
 void write_text(int fd, const std::string& text) {
   ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));

@@ -2,7 +2,10 @@
 // program laid out the way an installer would.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 namespace vostc::testing {
 
@@ -32,6 +35,13 @@ void copy_executable(const std::string& from, const std::string& to);
 std::string install_tree(const std::string& root, bool with_target = true);
 
 std::string read_file(const std::string& path);
+
+// The names in `dir`, sorted.
+std::vector<std::string> entries(const std::string& dir);
+
+// The permission bits of `path` (set-ID and sticky bits included); 0 when
+// it cannot be read.
+mode_t mode_of(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes, int mode = 0644);
 
 }  // namespace vostc::testing
