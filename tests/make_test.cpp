@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "region/codec.h"
@@ -326,6 +327,91 @@ TEST(Make, HelpAndOutputThatCannotBeWritten) {
   EXPECT_EQ(full.status, 1);
   RunResult no_err = make({"-o", tmp / "x"}, "", [] { dup2(open("/dev/full", O_WRONLY), 2); });
   EXPECT_EQ(no_err.status, 1);
+}
+
+// A batch makes the very bytes single makes do, each launcher named by
+// its name row or its file name, mode 0755, and nothing else in DIR.
+TEST(MakeBatch, MakesWhatSingleMakesMake) {
+  TempDir tmp;
+  const std::map<std::string, std::string> manifests = {
+      {"git.manifest", "target /usr/bin/git\nprefix PATH : @STORE@/git/bin\n"},
+      {"py.manifest", "name python3\ntarget @STORE@/py/python3\nset A b\n"},
+      {"plain", "target /bin/true\nargv0 invoked\n"},
+  };
+  const std::map<std::string, std::string> named = {
+      {"git.manifest", "git"}, {"py.manifest", "python3"}, {"plain", "plain"}};
+  std::vector<std::string> args = {"--launcher", VOSTC_BASE, "-d", tmp / "bin"};
+  std::filesystem::create_directories(tmp / "bin");
+  std::filesystem::create_directories(tmp / "one");
+  for (const auto& [file, text] : manifests) {
+    write_file(tmp / file, text);
+    args.push_back(tmp / file);
+  }
+  RunResult r = make(args, "", [] { umask(077); });
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  std::set<std::string> names;
+  for (const auto& [file, name] : named) {
+    SCOPED_TRACE(file);
+    names.insert(name);
+    RunResult single = make({"--launcher", VOSTC_BASE, "-o", tmp / ("one/" + name),
+                             tmp / file});
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(read_file(tmp / ("bin/" + name)), read_file(tmp / ("one/" + name)));
+    EXPECT_EQ(mode_of(tmp / ("bin/" + name)), 0755u);
+  }
+  EXPECT_EQ(entries(tmp / "bin"), names);
+}
+
+// Every manifest is checked before any launcher is written: one refused,
+// for any reason, leaves DIR as it was, and each refusal has its line.
+TEST(MakeBatch, OneRefusedWritesNone) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp / "bin");
+  write_file(tmp / "bin/old", "old");
+  write_file(tmp / "good.manifest", "target /t\n");
+  write_file(tmp / "bad.manifest", "target t\n");
+  write_file(tmp / "twin.manifest", "name good\ntarget /u\n");
+  write_file(tmp / "a b.manifest", "target /t\n");
+  const std::string big(region::find_region(read_file(VOSTC_BASE)).capacity, 'a');
+  write_file(tmp / "big.manifest", "target /t\nset X " + big + "\n");
+  RunResult r = make({"--launcher", VOSTC_BASE, "-d", tmp / "bin",
+                      tmp / "good.manifest", tmp / "bad.manifest",
+                      tmp / "twin.manifest", tmp / "a b.manifest",
+                      tmp / "big.manifest", tmp / "none.manifest"});
+  EXPECT_EQ(r.status, 1);
+  const std::string m = "vostc-make: " + tmp.path() + "/";
+  const std::string err = r.err;
+  for (const std::string& line : {
+           m + "bad.manifest:1: the target \"t\" is neither an absolute path "
+               "nor begins with @STORE@\n",
+           m + "twin.manifest: names the launcher \"good\", as " + tmp / "good.manifest" +
+               " does\n",
+           m + "a b.manifest: the file name gives the launcher no name (the name "
+               "\"a b\" holds a space; use letters, digits and . _ + -); give it "
+               "a name row\n",
+           m + "big.manifest: the manifest needs ",
+           m + "none.manifest: cannot read: No such file or directory\n",
+           std::string("vostc-make: 5 of 6 manifests refused; nothing written\n")})
+    EXPECT_NE(err.find(line), std::string::npos) << line << "\nin\n" << err;
+  EXPECT_EQ(entries(tmp / "bin"), std::set<std::string>{"old"});
+
+  // A batch takes no -o, no row option and no fewer than one manifest.
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } usage[] = {
+      {{"-d", "bin", "-o", "x", "m"}, "-o and -d: give one"},
+      {{"-d", "bin", "--set", "A", "b", "m"},
+       "--set: a batch (-d) takes its rows from its manifests only"},
+      {{"-d", "bin"}, "-d: no MANIFEST; give one or more"},
+  };
+  for (const Case& c : usage) {
+    SCOPED_TRACE(c.err);
+    RunResult bad = make(c.args);
+    EXPECT_EQ(bad.err, "vostc-make: " + c.err + " (see vostc-make --help)\n");
+    EXPECT_EQ(bad.status, 2);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kHelp =
     R"(Usage: vostc-make [--launcher FILE] -o OUTPUT [MANIFEST] [OPTIONS]
+       vostc-make [--launcher FILE] -d DIR MANIFEST...
 
 Writes a launcher: a copy of the launcher executable FILE with the manifest
 of MANIFEST and OPTIONS in its manifest region, to OUTPUT. FILE defaults to
@@ -46,9 +47,15 @@ or a $NAME) and end the text or come before '/', ':' or a space. The
 launcher looks for the store in the directory 3 beside its own until
 vostc-relocate writes one in.
 
+With -d, one launcher per MANIFEST in DIR, named by its name row or else
+by its file name without ".manifest". Every MANIFEST is read and checked
+before any is written; one refused writes none. Each is written as OUTPUT
+is, under one lock on DIR, and the file system is synced once at the end.
+
 Options (applied after MANIFEST's rows, in their order; one argument each
 field, taken as it stands):
-  -o OUTPUT                  the launcher file to write (required)
+  -o OUTPUT                  the launcher file to write
+  -d DIR                     the directory of a batch (instead of -o)
   --launcher FILE            the launcher to copy
   --target TEMPLATE          --set NAME TEMPLATE    --set-default NAME TEMPLATE
   --unset NAME               --prefix NAME SEP TEMPLATE
@@ -99,6 +106,7 @@ Options parse_options(const std::vector<std::string_view>& args) {
     const std::string_view arg = args[i];
     const bool is_option = !options_ended && arg.size() > 1 && arg[0] == '-';
     if (!is_option) {
+      options.manifests.emplace_back(arg);
       if (options.manifest)
         extra_operand = std::string(arg);
       else
@@ -145,6 +153,14 @@ Options parse_options(const std::vector<std::string_view>& args) {
         note("-o: " + options.output + " ends in '/'; name the launcher file");
       continue;
     }
+    if (word.name == "-d") {
+      std::vector<std::string> value = take(1, "DIR");
+      if (value.empty()) continue;
+      if (options.directory) note("-d: given twice");
+      options.directory = value[0];
+      if (options.directory->empty()) note("-d: the directory name is empty");
+      continue;
+    }
     if (word.name == "--launcher") {
       std::vector<std::string> value = take(1, "FILE");
       if (value.empty()) continue;
@@ -163,6 +179,14 @@ Options parse_options(const std::vector<std::string_view>& args) {
     std::vector<std::string> fields = take(row->fields, row->fields_usage);
     if (!fields.empty())
       options.rows.push_back({std::string(word.name), row->keyword, std::move(fields)});
+  }
+  if (options.directory) {
+    if (seen_output) note("-o and -d: give one");
+    if (!options.rows.empty())
+      note(options.rows[0].option + ": a batch (-d) takes its rows from its manifests only");
+    if (options.manifests.empty()) note("-d: no MANIFEST; give one or more");
+    if (mistake) throw *mistake;
+    return options;
   }
   // Two files and no -o: the output was most likely meant to be one.
   if (extra_operand && !seen_output)
