@@ -43,6 +43,7 @@ add_library(vostc_make_core STATIC
   src/make/files.cpp
   src/make/operations.cpp
   src/make/options.cpp
+  src/make/warnings.cpp
 )
 target_link_libraries(vostc_make_core PUBLIC vostc_toolkit vostc_manifest)
 # Where the running vostc-make is, one small unit per platform.

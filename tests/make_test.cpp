@@ -414,6 +414,88 @@ TEST(MakeBatch, OneRefusedWritesNone) {
   }
 }
 
+// Rows stored as written that almost surely mean something else: a
+// warning with the line, the launcher still made; with --strict, the
+// refusal in the same words, the output left as it was.
+TEST(MakeWarnings, WarnOrRefuseWithStrict) {
+  TempDir tmp;
+  const std::string m = tmp / "m.manifest", out = tmp / "l";
+  struct Case {
+    std::string rows;     // after "target /bin/sh\n", or the whole file
+    std::string warning;  // of the last line; empty: none
+  } cases[] = {
+      {"set A ${HOME}/x", "\"${HOME}\" is not expanded, the launcher reads only "
+                          "$NAME; write $HOME"},
+      {"set A a-$-b", "'$' before '-' begins no $NAME and stays a '$'; a $NAME "
+                      "begins with a letter or '_'"},
+      {"chdir /x$", "'$' at the end begins no $NAME and stays a '$'; a $NAME "
+                    "begins with a letter or '_'"},
+      {"prefix A : ${X", "'$' before '{' begins no $NAME and stays a '$'; a "
+                         "$NAME begins with a letter or '_'"},
+      {"set A x$5", "\"$5\" reads the variable \"5\", a name no shell can set, "
+                    "so it comes out empty; a $NAME begins with a letter or '_'"},
+      {"set PYTHONPATH @STORE@/site:$PYTHONPATH",
+       "where PYTHONPATH is unbound or empty, $PYTHONPATH leaves the last ':' "
+       "element empty, which a search path takes for the working directory; use "
+       "prefix PYTHONPATH : ... instead"},
+      {"set P $P:/x", "where P is unbound or empty, $P leaves the first ':' element "
+                      "empty, which a search path takes for the working directory; "
+                      "use suffix P : ... instead"},
+      {"unset P\nset P /a:$P:/b",
+       "where P is unbound or empty, $P leaves the middle ':' element empty, which "
+       "a search path takes for the working directory; use prefix and suffix P : "
+       "... instead"},
+      {"argv0 Invoked", "argv0 \"Invoked\" is the fixed word \"Invoked\", not the "
+                        "mode invoked; write argv0 invoked"},
+      {"argv0 TARGET", "argv0 \"TARGET\" is the fixed word \"TARGET\", not the "
+                       "mode target; write argv0 target"},
+      {"target " + tmp / "none/prog",
+       "the target " + tmp / "none/prog" + " does not exist on this machine"},
+      {"set A $HOME/x:$$PATH_X", "'$' before '$' begins no $NAME and stays a "
+                                 "'$'; a $NAME begins with a letter or '_'"},
+      // What is meant as written.
+      {"set P /b\nset P /a:$P", ""},
+      {"set 1X v\nset A $1X", ""},
+      {"set A $HOME/x:y", ""},
+      {"set P /a:$Q", ""},
+      {"add-flag ${X}$", ""},
+      {"argv0 invoked\nargv0 tool", ""},
+      {"target @STORE@/none", ""},
+      {"target /none\ntarget /bin/sh", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    const std::string text = "target /bin/sh\n" + c.rows + "\n";
+    write_file(m, text);
+    const std::string at =
+        m + ":" + std::to_string(std::count(text.begin(), text.end(), '\n')) + ": ";
+    write_file(out, "old", 0600);
+    RunResult r = make({"--launcher", VOSTC_BASE, "-o", out, m});
+    EXPECT_EQ(r.err, c.warning.empty() ? "" : "vostc-make: " + at + "warning: " +
+                                                  c.warning + "\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(read_file(out), "old");
+
+    write_file(out, "old", 0600);
+    r = make({"--launcher", VOSTC_BASE, "-o", out, "--strict", m});
+    EXPECT_EQ(r.err, c.warning.empty() ? "" : "vostc-make: " + at + c.warning + "\n");
+    EXPECT_EQ(r.status, c.warning.empty() ? 0 : 1);
+    EXPECT_EQ(read_file(out) == "old", !c.warning.empty());
+  }
+  // An option is named in place of a line; a batch warns as -o does.
+  RunResult r = make({"--launcher", VOSTC_BASE, "-o", out, "--target", "/bin/sh",
+                      "--set", "A", "${B}"});
+  EXPECT_EQ(r.err, "vostc-make: --set: warning: \"${B}\" is not expanded, the "
+                   "launcher reads only $NAME; write $B\n");
+  std::filesystem::create_directories(tmp / "bin");
+  write_file(m, "target /bin/sh\nargv0 Target\n");
+  r = make({"--launcher", VOSTC_BASE, "-d", tmp / "bin", "--strict", m});
+  EXPECT_EQ(r.err, "vostc-make: " + m + ":2: argv0 \"Target\" is the fixed word "
+                   "\"Target\", not the mode target; write argv0 target\n"
+                   "vostc-make: 1 of 1 manifests refused; nothing written\n");
+  EXPECT_TRUE(entries(tmp / "bin").empty());
+}
+
 }  // namespace
 }  // namespace vostc::testing
 

@@ -30,8 +30,9 @@ struct Planned {
 
 // The name and operations of one manifest of the batch, checked as -o
 // would check them, the region's room included.
-Planned plan(const std::string& path, const std::string& dir,
-             const BlankLauncher& blank, std::string& scratch) {
+Planned plan(const Options& options, const std::string& path,
+             const BlankLauncher& blank, std::string& scratch,
+             std::vector<std::string>& warnings) {
   const std::string text = read_whole_file(path, kMaxManifest);
   std::string name_row;
   try {
@@ -50,8 +51,9 @@ Planned plan(const std::string& path, const std::string& dir,
   }
   Options one;
   one.manifest = path;
-  one.output = dir + "/" + planned.name;
-  planned.ops = launcher_operations(one, text);
+  one.output = *options.directory + "/" + planned.name;
+  one.strict = options.strict;
+  planned.ops = launcher_operations(one, text, warnings);
   try {
     put_manifest(scratch, blank, planned.ops);
   } catch (const MakeError& error) {
@@ -79,9 +81,10 @@ void make_batch(const Options& options,
   std::vector<Planned> plans;
   std::map<std::string, std::string> taken;  // launcher name => its manifest
   std::size_t refused = 0;
+  std::vector<std::string> warnings;
   for (const std::string& path : options.manifests) {
     try {
-      Planned planned = plan(path, dir, blank, scratch);
+      Planned planned = plan(options, path, blank, scratch, warnings);
       auto [it, fresh] = taken.emplace(planned.name, path);
       if (!fresh)
         throw MakeError(kRefused, path + ": names the launcher \"" + planned.name +
@@ -124,6 +127,8 @@ void make_batch(const Options& options,
   } catch (const toolkit::ToolError& error) {
     throw MakeError(kRefused, written_to + ": cannot write: " + error.what());
   }
+  // Only once the launchers are made: a run that fails says why alone.
+  for (const std::string& warning : warnings) report(warning);
 }
 
 }  // namespace vostc::make

@@ -23,7 +23,8 @@ std::string batch_name(const std::string& path, const std::string& name_row);
 // as -o writes one, in order, under one lock on the directory, without a
 // sync of its own, and the file system is synced once at the end. A write
 // that fails throws MakeError naming it; the launchers written before it
-// stay, complete and synced, and the rest are not written.
+// stay, complete and synced, and the rest are not written. The warnings
+// of all go to `report` once every launcher is made.
 void make_batch(const Options& options,
                 const std::function<void(const std::string&)>& report);
 

@@ -24,14 +24,20 @@ bool emit(std::FILE* stream, std::string_view text) {
   return std::fflush(stream) == 0;
 }
 
+void report(const std::string& line) { emit(stderr, "vostc-make: " + line + "\n"); }
+
 void make_launcher(const Options& options) {
   const std::string manifest_text =
       options.manifest ? read_whole_file(*options.manifest, kMaxManifest) : std::string();
-  std::vector<region::OwnedOperation> ops = launcher_operations(options, manifest_text);
+  std::vector<std::string> warnings;
+  std::vector<region::OwnedOperation> ops =
+      launcher_operations(options, manifest_text, warnings);
   BlankLauncher blank = read_blank_launcher(options.launcher);
   std::string bytes = blank.bytes;
   put_manifest(bytes, blank, ops);
   write_executable(options.output, bytes);
+  // Only once the launcher is made: a run that fails says one line.
+  for (const std::string& warning : warnings) report(warning);
 }
 
 int run(const std::vector<std::string_view>& args) {
@@ -40,9 +46,7 @@ int run(const std::vector<std::string_view>& args) {
     Options options = parse_options(args);
     if (!options.help && !options.version) {
       if (options.directory)
-        make_batch(options, [](const std::string& line) {
-          emit(stderr, "vostc-make: " + line + "\n");
-        });
+        make_batch(options, report);
       else
         make_launcher(options);
       return 0;

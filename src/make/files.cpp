@@ -31,6 +31,11 @@ void make_executable(int fd) {
     throw MakeError(kRefused, std::string("fchmod: ") + std::strerror(errno));
 }
 
+bool path_exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
 std::string read_whole_file(const std::string& path, std::size_t limit) {
   // Not blocking, so that a FIFO without a writer is refused below rather
   // than waited on; reads of a regular file do not block either way.

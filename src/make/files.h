@@ -26,6 +26,10 @@ inline constexpr std::size_t kMaxManifest = 1 << 20;
 // "PATH: cannot write: REASON".
 void write_executable(const std::string& path, std::string_view bytes);
 
+// False only when `path` surely names nothing: it, or a directory on the
+// way, does not exist. A path that cannot be looked at counts as there.
+bool path_exists(const std::string& path);
+
 // Gives the file open at `fd` mode 0755 exactly, whatever the umask: the
 // last step of every launcher vostc-make writes. Throws MakeError.
 void make_executable(int fd);

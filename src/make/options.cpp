@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kHelp =
     R"(Usage: vostc-make [--launcher FILE] -o OUTPUT [MANIFEST] [OPTIONS]
-       vostc-make [--launcher FILE] -d DIR MANIFEST...
+       vostc-make [--launcher FILE] [--strict] -d DIR MANIFEST...
 
 Writes a launcher: a copy of the launcher executable FILE with the manifest
 of MANIFEST and OPTIONS in its manifest region, to OUTPUT. FILE defaults to
@@ -57,6 +57,7 @@ field, taken as it stands):
   -o OUTPUT                  the launcher file to write
   -d DIR                     the directory of a batch (instead of -o)
   --launcher FILE            the launcher to copy
+  --strict                   refuse what is otherwise only warned of
   --target TEMPLATE          --set NAME TEMPLATE    --set-default NAME TEMPLATE
   --unset NAME               --prefix NAME SEP TEMPLATE
   --suffix NAME SEP TEMPLATE --add-flag ARG         --append-flag ARG
@@ -78,6 +79,14 @@ the rules rows do. Errors name the MANIFEST line (FILE:LINE) or the option.
 OUTPUT is written as vostc-relocate writes a launcher: to a new file beside
 it, synced, given mode 0755, closed and renamed over it, under a lock on
 its directory.
+
+Warned of on standard error (FILE:LINE: warning: ...), the launcher still
+made, and refused with --strict: "${NAME}" (write $NAME); a '$' before a
+byte that cannot begin a name, or ending the text; a '$' before a digit
+whose name no earlier row sets; a set of NAME whose value holds $NAME as a
+whole ':' element (empty where NAME is unbound; use prefix or suffix); an
+argv0 word that is target or invoked in other letter case; an absolute
+target without @STORE@ that does not exist on this machine.
 
 Exit status: 0 on success; 1 when the manifest, the launcher or the output
 is refused or cannot be read or written; 2 for a bad command line.
@@ -151,6 +160,11 @@ Options parse_options(const std::vector<std::string_view>& args) {
         note("-o: the output name is empty");
       else if (options.output.back() == '/')
         note("-o: " + options.output + " ends in '/'; name the launcher file");
+      continue;
+    }
+    if (word.name == "--strict") {
+      if (word.value) note("--strict takes no value");
+      options.strict = true;
       continue;
     }
     if (word.name == "-d") {

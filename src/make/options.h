@@ -31,6 +31,7 @@ struct Options {
   std::string output;
   std::optional<std::string> manifest;
   std::vector<RowOption> rows;  // in command-line order
+  bool strict = false;  // --strict: what would be warned of is refused
   // -d DIR: a batch, one launcher in DIR for each of `manifests` (every
   // operand), with no -o and no row options.
   std::optional<std::string> directory;
