@@ -5,6 +5,8 @@
 # installer's loop does, with no sync: the harder mark to beat).
 #   batch_make.sh VOSTC_MAKE LAUNCHER MANIFEST
 # MANIFEST's name row is dropped: each launcher is named by its file.
+# vostc-make's warnings (vostc.manifest has four by design) go to a file,
+# shown only when a make fails, so that the terminal does not time them.
 set -eu
 make=$1 launcher=$2 manifest=$3
 count=1000
@@ -20,16 +22,18 @@ done
 sync
 
 now() { date +%s%N; }
+fail() { cat "$work/err" >&2; exit 1; }
 ms() { awk "BEGIN { printf \"%.0f\", ($2 - $1) / 1e6 }"; }
 
 start=$(now)
-"$make" --launcher "$launcher" -d "$work/batch" "$work"/m/*.manifest
+"$make" --launcher "$launcher" -d "$work/batch" "$work"/m/*.manifest 2>"$work/err" || fail
 batch=$(ms "$start" "$(now)")
 
 start=$(now)
 i=0
 while [ $i -lt $count ]; do
-  "$make" --launcher "$launcher" -o "$work/calls/l$i" "$work/m/l$i.manifest"
+  "$make" --launcher "$launcher" -o "$work/calls/l$i" "$work/m/l$i.manifest" \
+    2>"$work/err" || fail
   i=$((i + 1))
 done
 calls=$(ms "$start" "$(now)")
