@@ -16,7 +16,9 @@ while [ $i -lt $count ]; do mkdir "$work/$i"; i=$((i + 1)); done
 start=$(date +%s%N)
 i=0
 while [ $i -lt $count ]; do
-  "$make" --launcher "$launcher" -o "$work/$i/${name:-launcher}" "$manifest"
+  # Warnings (vostc.manifest has four by design) only when a make fails.
+  "$make" --launcher "$launcher" -o "$work/$i/${name:-launcher}" "$manifest" \
+    2>"$work/err" || { cat "$work/err" >&2; exit 1; }
   i=$((i + 1))
 done
 end=$(date +%s%N)

@@ -18,9 +18,11 @@ set(vostc_toolkit_sources
 )
 # Unnamed files where the system has them (Linux), one small unit each.
 if(APPLE)
-  list(APPEND vostc_toolkit_sources src/toolkit/unnamed_file_other.cpp)
+  list(APPEND vostc_toolkit_sources src/toolkit/unnamed_file_other.cpp
+                                    src/toolkit/sync_file_system_other.cpp)
 else()
-  list(APPEND vostc_toolkit_sources src/toolkit/unnamed_file_linux.cpp)
+  list(APPEND vostc_toolkit_sources src/toolkit/unnamed_file_linux.cpp
+                                    src/toolkit/sync_file_system_linux.cpp)
 endif()
 add_library(vostc_toolkit STATIC ${vostc_toolkit_sources})
 target_link_libraries(vostc_toolkit PUBLIC vostc_region)
@@ -34,11 +36,14 @@ add_library(vostc_manifest STATIC
 target_link_libraries(vostc_manifest PUBLIC vostc_region)
 
 add_library(vostc_make_core STATIC
+  src/make/batch.cpp
+  src/make/blank_launcher.cpp
   src/make/command.cpp
   src/make/default_launcher.cpp
   src/make/files.cpp
   src/make/operations.cpp
   src/make/options.cpp
+  src/make/warnings.cpp
 )
 target_link_libraries(vostc_make_core PUBLIC vostc_toolkit vostc_manifest)
 # Where the running vostc-make is, one small unit per platform.

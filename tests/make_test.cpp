@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "region/codec.h"
@@ -332,6 +333,173 @@ TEST(Make, HelpAndOutputThatCannotBeWritten) {
   EXPECT_EQ(full.status, 1);
   RunResult no_err = make({"-o", tmp / "x"}, "", [] { dup2(open("/dev/full", O_WRONLY), 2); });
   EXPECT_EQ(no_err.status, 1);
+}
+
+// A batch makes the very bytes single makes do, each launcher named by
+// its name row or its file name, mode 0755, and nothing else in DIR.
+TEST(MakeBatch, MakesWhatSingleMakesMake) {
+  TempDir tmp;
+  const std::map<std::string, std::string> manifests = {
+      {"git.manifest", "target /usr/bin/git\nprefix PATH : @STORE@/git/bin\n"},
+      {"py.manifest", "name python3\ntarget @STORE@/py/python3\nset A b\n"},
+      {"plain", "target /bin/true\nargv0 invoked\n"},
+  };
+  const std::map<std::string, std::string> named = {
+      {"git.manifest", "git"}, {"py.manifest", "python3"}, {"plain", "plain"}};
+  std::vector<std::string> args = {"--launcher", VOSTC_BASE, "-d", tmp / "bin"};
+  std::filesystem::create_directories(tmp / "bin");
+  std::filesystem::create_directories(tmp / "one");
+  for (const auto& [file, text] : manifests) {
+    write_file(tmp / file, text);
+    args.push_back(tmp / file);
+  }
+  RunResult r = make(args, "", [] { umask(077); });
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  std::set<std::string> names;
+  for (const auto& [file, name] : named) {
+    SCOPED_TRACE(file);
+    names.insert(name);
+    RunResult single = make({"--launcher", VOSTC_BASE, "-o", tmp / ("one/" + name),
+                             tmp / file});
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(read_file(tmp / ("bin/" + name)), read_file(tmp / ("one/" + name)));
+    EXPECT_EQ(mode_of(tmp / ("bin/" + name)), 0755u);
+  }
+  EXPECT_EQ(entries(tmp / "bin"), names);
+}
+
+// Every manifest is checked before any launcher is written: one refused,
+// for any reason, leaves DIR as it was, and each refusal has its line.
+TEST(MakeBatch, OneRefusedWritesNone) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp / "bin");
+  write_file(tmp / "bin/old", "old");
+  write_file(tmp / "good.manifest", "target /t\n");
+  write_file(tmp / "bad.manifest", "target t\n");
+  write_file(tmp / "twin.manifest", "name good\ntarget /u\n");
+  write_file(tmp / "a b.manifest", "target /t\n");
+  const std::string big(region::find_region(read_file(VOSTC_BASE)).capacity, 'a');
+  write_file(tmp / "big.manifest", "target /t\nset X " + big + "\n");
+  RunResult r = make({"--launcher", VOSTC_BASE, "-d", tmp / "bin",
+                      tmp / "good.manifest", tmp / "bad.manifest",
+                      tmp / "twin.manifest", tmp / "a b.manifest",
+                      tmp / "big.manifest", tmp / "none.manifest"});
+  EXPECT_EQ(r.status, 1);
+  const std::string m = "vostc-make: " + tmp.path() + "/";
+  const std::string err = r.err;
+  for (const std::string& line : {
+           m + "bad.manifest:1: the target \"t\" is neither an absolute path "
+               "nor begins with @STORE@\n",
+           m + "twin.manifest: names the launcher \"good\", as " + tmp / "good.manifest" +
+               " does\n",
+           m + "a b.manifest: the file name gives the launcher no name (the name "
+               "\"a b\" holds a space; use letters, digits and . _ + -); give it "
+               "a name row\n",
+           m + "big.manifest: the manifest needs ",
+           m + "none.manifest: cannot read: No such file or directory\n",
+           std::string("vostc-make: 5 of 6 manifests refused; nothing written\n")})
+    EXPECT_NE(err.find(line), std::string::npos) << line << "\nin\n" << err;
+  EXPECT_EQ(entries(tmp / "bin"), std::set<std::string>{"old"});
+
+  // A batch takes no -o, no row option and no fewer than one manifest.
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } usage[] = {
+      {{"-d", "bin", "-o", "x", "m"}, "-o and -d: give one"},
+      {{"-d", "bin", "--set", "A", "b", "m"},
+       "--set: a batch (-d) takes its rows from its manifests only"},
+      {{"-d", "bin"}, "-d: no MANIFEST; give one or more"},
+  };
+  for (const Case& c : usage) {
+    SCOPED_TRACE(c.err);
+    RunResult bad = make(c.args);
+    EXPECT_EQ(bad.err, "vostc-make: " + c.err + " (see vostc-make --help)\n");
+    EXPECT_EQ(bad.status, 2);
+  }
+}
+
+// Rows stored as written that almost surely mean something else: a
+// warning with the line, the launcher still made; with --strict, the
+// refusal in the same words, the output left as it was.
+TEST(MakeWarnings, WarnOrRefuseWithStrict) {
+  TempDir tmp;
+  const std::string m = tmp / "m.manifest", out = tmp / "l";
+  struct Case {
+    std::string rows;     // after "target /bin/sh\n", or the whole file
+    std::string warning;  // of the last line; empty: none
+  } cases[] = {
+      {"set A ${HOME}/x", "\"${HOME}\" is not expanded, the launcher reads only "
+                          "$NAME; write $HOME"},
+      {"set A a-$-b", "'$' before '-' begins no $NAME and stays a '$'; a $NAME "
+                      "begins with a letter or '_'"},
+      {"chdir /x$", "'$' at the end begins no $NAME and stays a '$'; a $NAME "
+                    "begins with a letter or '_'"},
+      {"prefix A : ${X", "'$' before '{' begins no $NAME and stays a '$'; a "
+                         "$NAME begins with a letter or '_'"},
+      {"set A x$5", "\"$5\" reads the variable \"5\", a name no shell can set, "
+                    "so it comes out empty; a $NAME begins with a letter or '_'"},
+      {"set PYTHONPATH @STORE@/site:$PYTHONPATH",
+       "where PYTHONPATH is unbound or empty, $PYTHONPATH leaves the last ':' "
+       "element empty, which a search path takes for the working directory; use "
+       "prefix PYTHONPATH : ... instead"},
+      {"set P $P:/x", "where P is unbound or empty, $P leaves the first ':' element "
+                      "empty, which a search path takes for the working directory; "
+                      "use suffix P : ... instead"},
+      {"unset P\nset P /a:$P:/b",
+       "where P is unbound or empty, $P leaves the middle ':' element empty, which "
+       "a search path takes for the working directory; use prefix and suffix P : "
+       "... instead"},
+      {"argv0 Invoked", "argv0 \"Invoked\" is the fixed word \"Invoked\", not the "
+                        "mode invoked; write argv0 invoked"},
+      {"argv0 TARGET", "argv0 \"TARGET\" is the fixed word \"TARGET\", not the "
+                       "mode target; write argv0 target"},
+      {"target " + tmp / "none/prog",
+       "the target " + tmp / "none/prog" + " does not exist on this machine"},
+      {"set A $HOME/x:$$PATH_X", "'$' before '$' begins no $NAME and stays a "
+                                 "'$'; a $NAME begins with a letter or '_'"},
+      // What is meant as written.
+      {"set P /b\nset P /a:$P", ""},
+      {"set 1X v\nset A $1X", ""},
+      {"set A $HOME/x:y", ""},
+      {"set P /a:$Q", ""},
+      {"add-flag ${X}$", ""},
+      {"argv0 invoked\nargv0 tool", ""},
+      {"target @STORE@/none", ""},
+      {"target /none\ntarget /bin/sh", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    const std::string text = "target /bin/sh\n" + c.rows + "\n";
+    write_file(m, text);
+    const std::string at =
+        m + ":" + std::to_string(std::count(text.begin(), text.end(), '\n')) + ": ";
+    write_file(out, "old", 0600);
+    RunResult r = make({"--launcher", VOSTC_BASE, "-o", out, m});
+    EXPECT_EQ(r.err, c.warning.empty() ? "" : "vostc-make: " + at + "warning: " +
+                                                  c.warning + "\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(read_file(out), "old");
+
+    write_file(out, "old", 0600);
+    r = make({"--launcher", VOSTC_BASE, "-o", out, "--strict", m});
+    EXPECT_EQ(r.err, c.warning.empty() ? "" : "vostc-make: " + at + c.warning + "\n");
+    EXPECT_EQ(r.status, c.warning.empty() ? 0 : 1);
+    EXPECT_EQ(read_file(out) == "old", !c.warning.empty());
+  }
+  // An option is named in place of a line; a batch warns as -o does.
+  RunResult r = make({"--launcher", VOSTC_BASE, "-o", out, "--target", "/bin/sh",
+                      "--set", "A", "${B}"});
+  EXPECT_EQ(r.err, "vostc-make: --set: warning: \"${B}\" is not expanded, the "
+                   "launcher reads only $NAME; write $B\n");
+  std::filesystem::create_directories(tmp / "bin");
+  write_file(m, "target /bin/sh\nargv0 Target\n");
+  r = make({"--launcher", VOSTC_BASE, "-d", tmp / "bin", "--strict", m});
+  EXPECT_EQ(r.err, "vostc-make: " + m + ":2: argv0 \"Target\" is the fixed word "
+                   "\"Target\", not the mode target; write argv0 target\n"
+                   "vostc-make: 1 of 1 manifests refused; nothing written\n");
+  EXPECT_TRUE(entries(tmp / "bin").empty());
 }
 
 }  // namespace

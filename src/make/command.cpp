@@ -5,14 +5,13 @@
 #include <cstring>
 #include <new>
 
-#include "make/default_launcher.h"
+#include "make/batch.h"
+#include "make/blank_launcher.h"
 #include "make/files.h"
 #include "make/make_error.h"
 #include "make/operations.h"
 #include "make/options.h"
-#include "region/codec.h"
 #include "toolkit/command_line.h"
-#include "toolkit/elf_layout.h"
 
 namespace vostc::make {
 
@@ -25,36 +24,20 @@ bool emit(std::FILE* stream, std::string_view text) {
   return std::fflush(stream) == 0;
 }
 
+void report(const std::string& line) { emit(stderr, "vostc-make: " + line + "\n"); }
+
 void make_launcher(const Options& options) {
   const std::string manifest_text =
       options.manifest ? read_whole_file(*options.manifest, kMaxManifest) : std::string();
-  std::vector<region::OwnedOperation> ops = launcher_operations(options, manifest_text);
-
-  const std::string launcher =
-      options.launcher ? *options.launcher : default_launcher();
-  std::string bytes = read_whole_file(launcher, kMaxLauncher);
-  region::Region region;
-  try {
-    region = region::find_region(bytes);
-  } catch (const region::RegionError& error) {
-    throw MakeError(kRefused, launcher + ": " + error.what());
-  }
-  // A launcher cut short, or whose region it would not read as written
-  // here, would only fail when run.
-  if (auto fault = toolkit::launcher_layout_fault(bytes, region.offset,
-                                                  region.capacity))
-    throw MakeError(kRefused, launcher + ": " + *fault);
-  // A fresh region: the placeholder in every slot and no store, whatever
-  // the launcher held before.
-  region.slot_length = region::kPlaceholderLength;
-  region.store.clear();
-  region.ops = std::move(ops);
-  try {
-    region::write_region(bytes, region);
-  } catch (const region::RegionError& error) {
-    throw MakeError(kRefused, error.what());
-  }
+  std::vector<std::string> warnings;
+  std::vector<region::OwnedOperation> ops =
+      launcher_operations(options, manifest_text, warnings);
+  BlankLauncher blank = read_blank_launcher(options.launcher);
+  std::string bytes = blank.bytes;
+  put_manifest(bytes, blank, ops);
   write_executable(options.output, bytes);
+  // Only once the launcher is made: a run that fails says one line.
+  for (const std::string& warning : warnings) report(warning);
 }
 
 int run(const std::vector<std::string_view>& args) {
@@ -62,7 +45,10 @@ int run(const std::vector<std::string_view>& args) {
   try {
     Options options = parse_options(args);
     if (!options.help && !options.version) {
-      make_launcher(options);
+      if (options.directory)
+        make_batch(options, report);
+      else
+        make_launcher(options);
       return 0;
     }
     text = options.help ? std::string(help_text())

@@ -25,6 +25,17 @@ namespace {
 
 }  // namespace
 
+void make_executable(int fd) {
+  // fchmod is not subject to the umask, so the launcher gets 0755 exactly.
+  if (::fchmod(fd, 0755) != 0)
+    throw MakeError(kRefused, std::string("fchmod: ") + std::strerror(errno));
+}
+
+bool path_exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
 std::string read_whole_file(const std::string& path, std::size_t limit) {
   // Not blocking, so that a FIFO without a writer is refused below rather
   // than waited on; reads of a regular file do not block either way.
@@ -52,12 +63,14 @@ std::string read_whole_file(const std::string& path, std::size_t limit) {
   return std::move(*bytes);
 }
 
-void write_executable(const std::string& path, std::string_view bytes) {
+std::pair<std::string, std::string> split_path(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "."
-                          : slash == 0                ? "/"
-                                                      : path.substr(0, slash);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+void write_executable(const std::string& path, std::string_view bytes) {
+  const auto [dir, base] = split_path(path);
   if (base.empty() || base == "." || base == "..")
     throw MakeError(kRefused, path + ": cannot write: not a file name");
   toolkit::UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -67,11 +80,7 @@ void write_executable(const std::string& path, std::string_view bytes) {
   // launcher, and what killed runs left is removed.
   try {
     toolkit::lock_directory(dir_fd.get(), dir, base);
-    // fchmod is not subject to the umask, so the launcher gets 0755 exactly.
-    toolkit::write_staged(dir_fd.get(), dir, base, bytes, [](int fd) {
-      if (::fchmod(fd, 0755) != 0)
-        throw MakeError(kRefused, std::string("fchmod: ") + std::strerror(errno));
-    });
+    toolkit::write_staged(dir_fd.get(), dir, base, bytes, make_executable);
   } catch (const toolkit::ToolError& error) {
     throw MakeError(kRefused, path + ": cannot write: " + error.what());
   }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vostc::make {
 
@@ -24,5 +25,17 @@ inline constexpr std::size_t kMaxManifest = 1 << 20;
 // On failure `path` is left as it was; throws MakeError (refused)
 // "PATH: cannot write: REASON".
 void write_executable(const std::string& path, std::string_view bytes);
+
+// False only when `path` surely names nothing: it, or a directory on the
+// way, does not exist. A path that cannot be looked at counts as there.
+bool path_exists(const std::string& path);
+
+// Gives the file open at `fd` mode 0755 exactly, whatever the umask: the
+// last step of every launcher vostc-make writes. Throws MakeError.
+void make_executable(int fd);
+
+// The directory part of `path` and its last name: "a/b" => {"a", "b"},
+// "b" => {".", "b"}, "/b" => {"/", "b"}.
+std::pair<std::string, std::string> split_path(const std::string& path);
 
 }  // namespace vostc::make

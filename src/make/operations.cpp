@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "make/files.h"
 #include "make/make_error.h"
+#include "make/warnings.h"
 #include "manifest/manifest_file.h"
 
 namespace vostc::make {
@@ -10,15 +12,28 @@ namespace vostc::make {
 using region::Op;
 using region::OwnedOperation;
 
-std::vector<OwnedOperation> launcher_operations(const Options& options,
-                                           std::string_view manifest_text) {
+std::vector<OwnedOperation> launcher_operations(
+    const Options& options, std::string_view manifest_text,
+    std::vector<std::string>& warnings) {
   std::optional<OwnedOperation> target;
+  std::string target_place;
   std::vector<OwnedOperation> ops(1);  // the target's place
-  auto add = [&](OwnedOperation&& op) {
-    if (op.op == Op::Target)
+  WarningScan scan;
+  // `place` is "FILE:LINE" or the option.
+  auto warn = [&](const std::vector<std::string>& found, const std::string& place) {
+    for (const std::string& what : found) {
+      if (options.strict) throw MakeError(kRefused, place + ": " + what);
+      warnings.push_back(place + ": warning: " + what);
+    }
+  };
+  auto add = [&](OwnedOperation&& op, const std::string& place) {
+    warn(scan.check(op), place);
+    if (op.op == Op::Target) {
       target = std::move(op);
-    else
+      target_place = place;
+    } else {
       ops.push_back(std::move(op));
+    }
   };
   if (options.manifest) {
     const std::string& file = *options.manifest;
@@ -40,18 +55,22 @@ std::vector<OwnedOperation> launcher_operations(const Options& options,
                                     ": the manifest names the launcher \"" +
                                     text.name + "\" but -o names it \"" +
                                     std::string(output_name) + "\"");
-    for (manifest::ManifestRow& row : text.rows) add(std::move(row.op));
+    for (manifest::ManifestRow& row : text.rows)
+      add(std::move(row.op), file + ":" + std::to_string(row.line));
   }
   for (const RowOption& row : options.rows) {
     const std::vector<std::string_view> fields(row.fields.begin(), row.fields.end());
+    OwnedOperation op;
     try {
-      add(manifest::make_operation(row.keyword, fields));
+      op = manifest::make_operation(row.keyword, fields);
     } catch (const manifest::RowError& error) {
       throw MakeError(kRefused, row.option + ": " + error.what());
     }
+    add(std::move(op), row.option);
   }
   if (!target)
     throw MakeError(kRefused, "no target; give a target row or --target");
+  warn(target_warnings(*target, path_exists), target_place);
   ops[0] = std::move(*target);
   return ops;
 }

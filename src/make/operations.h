@@ -2,6 +2,7 @@
 // rows given as options, with the one target first.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,8 +16,13 @@ namespace vostc::make {
 // last target put first in place of every other. Throws MakeError
 // (refused) naming the file and line, or the option, of a row that cannot
 // be stored; "no target" when neither gives one; and when the file's name
-// row differs from the file name of options.output.
-std::vector<region::OwnedOperation> launcher_operations(const Options& options,
-                                                   std::string_view manifest_text);
+// row differs from the file name of options.output. What make/warnings.h
+// warns of is added to `warnings` as "FILE:LINE: warning: WHAT" (or
+// "--option: warning: WHAT"), for the caller to print once the launcher
+// is sure to be written, or with options.strict refused with
+// "FILE:LINE: WHAT". Only the target that counts is looked for.
+std::vector<region::OwnedOperation> launcher_operations(
+    const Options& options, std::string_view manifest_text,
+    std::vector<std::string>& warnings);
 
 }  // namespace vostc::make

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kHelp =
     R"(Usage: vostc-make [--launcher FILE] -o OUTPUT [MANIFEST] [OPTIONS]
+       vostc-make [--launcher FILE] [--strict] -d DIR MANIFEST...
 
 Writes a launcher: a copy of the launcher executable FILE with the manifest
 of MANIFEST and OPTIONS in its manifest region, to OUTPUT. FILE defaults to
@@ -49,10 +50,17 @@ or a $NAME) and end the text or come before '/', ':' or a space. The
 launcher looks for the store in the directory 3 beside its own until
 vostc-relocate writes one in.
 
+With -d, one launcher per MANIFEST in DIR, named by its name row or else
+by its file name without ".manifest". Every MANIFEST is read and checked
+before any is written; one refused writes none. Each is written as OUTPUT
+is, under one lock on DIR, and the file system is synced once at the end.
+
 Options (applied after MANIFEST's rows, in their order; one argument each
 field, taken as it stands):
-  -o OUTPUT                  the launcher file to write (required)
+  -o OUTPUT                  the launcher file to write
+  -d DIR                     the directory of a batch (instead of -o)
   --launcher FILE            the launcher to copy
+  --strict                   refuse what is otherwise only warned of
   --target TEMPLATE          --set NAME TEMPLATE    --set-default NAME TEMPLATE
   --unset NAME               --prefix NAME SEP TEMPLATE
   --suffix NAME SEP TEMPLATE --add-flag ARG         --append-flag ARG
@@ -75,6 +83,14 @@ the rules rows do. Errors name the MANIFEST line (FILE:LINE) or the option.
 OUTPUT is written as vostc-relocate writes a launcher: to a new file beside
 it, synced, given mode 0755, closed and renamed over it, under a lock on
 its directory.
+
+Warned of on standard error (FILE:LINE: warning: ...), the launcher still
+made, and refused with --strict: "${NAME}" (write $NAME); a '$' before a
+byte that cannot begin a name, or ending the text; a '$' before a digit
+whose name no earlier row sets; a set of NAME whose value holds $NAME as a
+whole ':' element (empty where NAME is unbound; use prefix or suffix); an
+argv0 word that is target or invoked in other letter case; an absolute
+target without @STORE@ that does not exist on this machine.
 
 Exit status: 0 on success; 1 when the manifest, the launcher or the output
 is refused or cannot be read or written; 2 for a bad command line.
@@ -103,6 +119,7 @@ Options parse_options(const std::vector<std::string_view>& args) {
     const std::string_view arg = args[i];
     const bool is_option = !options_ended && arg.size() > 1 && arg[0] == '-';
     if (!is_option) {
+      options.manifests.emplace_back(arg);
       if (options.manifest)
         extra_operand = std::string(arg);
       else
@@ -149,6 +166,19 @@ Options parse_options(const std::vector<std::string_view>& args) {
         note("-o: " + options.output + " ends in '/'; name the launcher file");
       continue;
     }
+    if (word.name == "--strict") {
+      if (word.value) note("--strict takes no value");
+      options.strict = true;
+      continue;
+    }
+    if (word.name == "-d") {
+      std::vector<std::string> value = take(1, "DIR");
+      if (value.empty()) continue;
+      if (options.directory) note("-d: given twice");
+      options.directory = value[0];
+      if (options.directory->empty()) note("-d: the directory name is empty");
+      continue;
+    }
     if (word.name == "--launcher") {
       std::vector<std::string> value = take(1, "FILE");
       if (value.empty()) continue;
@@ -167,6 +197,14 @@ Options parse_options(const std::vector<std::string_view>& args) {
     std::vector<std::string> fields = take(row->fields, row->fields_usage);
     if (!fields.empty())
       options.rows.push_back({std::string(word.name), row->keyword, std::move(fields)});
+  }
+  if (options.directory) {
+    if (seen_output) note("-o and -d: give one");
+    if (!options.rows.empty())
+      note(options.rows[0].option + ": a batch (-d) takes its rows from its manifests only");
+    if (options.manifests.empty()) note("-d: no MANIFEST; give one or more");
+    if (mistake) throw *mistake;
+    return options;
   }
   // Two files and no -o: the output was most likely meant to be one.
   if (extra_operand && !seen_output)

@@ -3,6 +3,7 @@
 //   {"-o", "bin/tool", "tool.manifest"}          => tool.manifest into bin/tool
 //   {"-o", "t", "--target", "/bin/t",
 //    "--prefix", "P", ":", "/lib"}                => a launcher from options alone
+//   {"-d", "bin", "a.manifest", "b.manifest"}     => a batch: bin/a, bin/b
 //   {"tool.manifest"}                             => MakeError (bad usage)
 #pragma once
 
@@ -30,6 +31,11 @@ struct Options {
   std::string output;
   std::optional<std::string> manifest;
   std::vector<RowOption> rows;  // in command-line order
+  bool strict = false;  // --strict: what would be warned of is refused
+  // -d DIR: a batch, one launcher in DIR for each of `manifests` (every
+  // operand), with no -o and no row options.
+  std::optional<std::string> directory;
+  std::vector<std::string> manifests;
 };
 
 // Parses the arguments after argument 0. Options may come before or after

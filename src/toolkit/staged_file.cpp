@@ -100,10 +100,10 @@ void StagedFile::discard_name() {
 }
 
 bool StagedFile::replace(const std::string& target,
-                         const std::function<void(int)>& finish) {
+                         const std::function<void(int)>& finish, bool sync) {
   if (unnamed_) {
     finish(fd_);
-    if (::fsync(fd_) != 0) throw call_error("fsync");
+    if (sync && ::fsync(fd_) != 0) throw call_error("fsync");
     {
       SignalsHeld held;
       int tries = 0;
@@ -124,7 +124,7 @@ bool StagedFile::replace(const std::string& target,
     SignalsHeld held;
     try {
       finish(fd_);
-      if (::fsync(fd_) != 0) throw call_error("fsync");
+      if (sync && ::fsync(fd_) != 0) throw call_error("fsync");
       close_for_writing();
       rename_over(target);
     } catch (...) {
@@ -136,7 +136,7 @@ bool StagedFile::replace(const std::string& target,
   }
   // The rename is done; syncing the directory only makes it survive a
   // crash sooner, so a failure here changes nothing the user can act on.
-  (void)::fsync(dir_fd_);
+  if (sync) (void)::fsync(dir_fd_);
   return true;
 }
 
@@ -182,13 +182,13 @@ void write_all(int fd, std::string_view bytes) {
 
 void write_staged(int dir_fd, const std::string& dir_name,
                   const std::string& target, std::string_view bytes,
-                  const std::function<void(int)>& finish) {
+                  const std::function<void(int)>& finish, bool sync) {
   // An unnamed file first; a named one where the system cannot link an
   // unnamed one in after all.
   for (bool unnamed : {true, false}) {
     StagedFile staged(dir_fd, dir_name, unnamed);
     write_all(staged.fd(), bytes);
-    if (staged.replace(target, finish)) return;
+    if (staged.replace(target, finish, sync)) return;
   }
 }
 

@@ -39,11 +39,14 @@ class StagedFile {
   const std::string& name() const { return name_; }
 
   // Gives the written file its final attributes with `finish`, syncs it
-  // and renames it over `target` in the directory, then syncs that.
-  // Returns false, having changed nothing, when an unnamed file cannot be
-  // linked into the directory here: stage a named one instead. Throws
-  // ToolError on any other failure, the temporary name removed.
-  bool replace(const std::string& target, const std::function<void(int)>& finish);
+  // (unless `sync` is false: the caller then syncs the file system once
+  // for many files) and renames it over `target` in the directory, then
+  // syncs that. Returns false, having changed nothing, when an unnamed
+  // file cannot be linked into the directory here: stage a named one
+  // instead. Throws ToolError on any other failure, the temporary name
+  // removed.
+  bool replace(const std::string& target, const std::function<void(int)>& finish,
+               bool sync = true);
 
  private:
   void rename_over(const std::string& target);
@@ -68,10 +71,18 @@ void lock_directory(int dir_fd, const std::string& dir_name,
 // Puts `bytes` at `target` in the directory open (and locked) at `dir_fd`
 // through a StagedFile, unnamed where the system can link one in and named
 // elsewhere; `finish` gives it its attributes. Throws ToolError, `target`
-// then left as it was.
+// then left as it was. With `sync` false the file is complete and closed
+// before it takes its name but not yet on disk: the caller must call
+// sync_file_system before it reports success.
 void write_staged(int dir_fd, const std::string& dir_name,
                   const std::string& target, std::string_view bytes,
-                  const std::function<void(int)>& finish);
+                  const std::function<void(int)>& finish, bool sync = true);
+
+// Puts on disk everything written to the file system that holds the
+// directory open at `dir_fd`, the directory itself included: the one sync
+// of a batch of write_staged calls without theirs. Throws ToolError
+// naming `dir_name`. One unit per platform.
+void sync_file_system(int dir_fd, const std::string& dir_name);
 
 // Removes from the directory open at `dir_fd` the regular files whose
 // names only a relocation of `launcher` or any other launcher there gives

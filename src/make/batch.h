@@ -1,0 +1,31 @@
+// vostc-make -d DIR MANIFEST...: many launchers from one copy of the
+// launcher, in one run, under one lock, synced once.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "make/options.h"
+
+namespace vostc::make {
+
+// The launcher's name for the manifest file at `path` whose name row says
+// `name_row` (empty when it has none): the row, or else the file's name
+// without ".manifest".
+//   ("a/b/git.manifest", "") => "git"   ("git.manifest", "tig") => "tig"
+//   ("a/tool", "")           => "tool"
+std::string batch_name(const std::string& path, const std::string& name_row);
+
+// Makes one launcher in options.directory for each of options.manifests.
+// Every manifest is read and checked first; each one refused is reported
+// through `report` ("FILE:LINE: ...") and, when any was, nothing is
+// written and MakeError (refused) is thrown. Then each launcher is written
+// as -o writes one, in order, under one lock on the directory, without a
+// sync of its own, and the file system is synced once at the end. A write
+// that fails throws MakeError naming it; the launchers written before it
+// stay, complete and synced, and the rest are not written. The warnings
+// of all go to `report` once every launcher is made.
+void make_batch(const Options& options,
+                const std::function<void(const std::string&)>& report);
+
+}  // namespace vostc::make

@@ -1,0 +1,41 @@
+#include "make/blank_launcher.h"
+
+#include "make/default_launcher.h"
+#include "make/files.h"
+#include "make/make_error.h"
+#include "toolkit/elf_layout.h"
+
+namespace vostc::make {
+
+BlankLauncher read_blank_launcher(const std::optional<std::string>& path) {
+  BlankLauncher blank;
+  blank.path = path ? *path : default_launcher();
+  blank.bytes = read_whole_file(blank.path, kMaxLauncher);
+  try {
+    blank.region = region::find_region(blank.bytes);
+  } catch (const region::RegionError& error) {
+    throw MakeError(kRefused, blank.path + ": " + error.what());
+  }
+  // A launcher cut short, or whose region it would not read as written
+  // here, would only fail when run.
+  if (auto fault = toolkit::launcher_layout_fault(blank.bytes, blank.region.offset,
+                                                  blank.region.capacity))
+    throw MakeError(kRefused, blank.path + ": " + *fault);
+  return blank;
+}
+
+void put_manifest(std::string& copy, const BlankLauncher& blank,
+                  const std::vector<region::OwnedOperation>& ops) {
+  region::Region region;
+  region.offset = blank.region.offset;
+  region.capacity = blank.region.capacity;
+  region.slot_length = region::kPlaceholderLength;
+  region.ops = ops;
+  try {
+    region::write_region(copy, region);
+  } catch (const region::RegionError& error) {
+    throw MakeError(kRefused, error.what());
+  }
+}
+
+}  // namespace vostc::make
