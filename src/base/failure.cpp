@@ -34,7 +34,7 @@ Failure Failure::out_of_memory() {
 void fail(const Failure& failure) {
   if (failure_handler != nullptr) failure_handler(failure);
   // A handler that returned, or none: nothing can report it.
-  abort();
+  __builtin_trap();
 }
 
 void uerror(Bytes call, Bytes argument) {

@@ -43,7 +43,7 @@ struct Failure {
 using FailureHandler = void (*)(const Failure&);
 
 // Installed by the program before anything can fail (the launcher's run
-// installs its fatal report). Where none is, a failure aborts the process.
+// installs its fatal report). Where none is, a failure traps (SIGILL).
 extern FailureHandler failure_handler;
 
 // Ends the run with `failure` through the handler.

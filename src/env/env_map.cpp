@@ -6,6 +6,7 @@
 #include "env/global_substitute.h"
 #include "env/name_case.h"
 #include "env/prefault.h"
+#include "env/privileged_values.h"
 
 namespace vostc {
 
@@ -384,42 +385,11 @@ EnvMap seedEnvMap(const char* const* environ, bool secure) {
   return map;
 }
 
-void drop_empty_elements_at(Text& value, size_t from, Slice<uint32_t> holes) {
-  if (holes.empty()) return;
-  char* const bytes = value.data();
-  const size_t size = value.size();
-  auto is_hole = [&holes](size_t at) {
-    for (uint32_t h : holes)
-      if (h == at) return true;
-    return false;
-  };
-  // The elements are copied down one by one, each after a ':' but the
-  // first; an empty one that begins at a hole is left out with its ':'.
-  size_t out = from;
-  bool first = true;
-  for (size_t begin = from;;) {
-    size_t end = begin;
-    while (end < size && bytes[end] != ':') ++end;
-    if (end > begin || !is_hole(begin)) {
-      if (!first) bytes[out++] = ':';
-      memmove(bytes + out, bytes + begin, end - begin);
-      out += end - begin;
-      first = false;
-    }
-    if (end == size) break;
-    begin = end + 1;
-  }
-  value.resize(out);
-}
-
-void expand_into(const EnvMap& map, Bytes text, Text& out,
-                 Array<uint32_t>* holes) {
-  auto replace = [&map, &out, holes](const Match& m, Bytes searched) {
+void expand_into(const EnvMap& map, Bytes text, Text& out) {
+  auto replace = [&map](const Match& m, Bytes searched) {
     Bytes value;
     // A name the pattern matched is made of name bytes only.
     map.lookup_name(matched_group(m, 1, searched), value);
-    if (holes != nullptr && value.empty())
-      holes->push_back(static_cast<uint32_t>(out.size()));
     return value;
   };
   global_substitute(VariablePattern(), replace, text, out);
@@ -430,43 +400,6 @@ namespace {
 // Room for what the references usually bring, so that an entry is written
 // once and never moved as it grows.
 constexpr size_t kExpansionRoom = 256;
-
-// The elements of `value` (':'-separated) that are absolute paths, in
-// order, appended to `out` with ':' between them. Privileged runs exist
-// only where set-user-ID does, so the POSIX form is the one that counts.
-void append_absolute_elements(Bytes value, Text& out) {
-  bool first = true;
-  for (;;) {
-    const size_t colon = value.find(':');
-    const Bytes element = value.substr(0, colon);
-    if (!element.empty() && element[0] == '/') {
-      if (!first) out += ':';
-      out += element;
-      first = false;
-    }
-    if (colon == Bytes::npos) return;
-    value.remove_prefix(colon + 1);
-  }
-}
-
-// T of a prefix or suffix expanded into `value`; in a privileged run, of
-// a ':'-separated list only what a search path may safely hold.
-void expand_added_value(const EnvMap& map, Bytes separator, Bytes text,
-                        bool secure, Text& value) {
-  if (!secure) {
-    expand_into(map, text, value);
-    return;
-  }
-  Text expanded(text.size() + kExpansionRoom);
-  Array<uint32_t> holes;
-  expand_into(map, text, expanded, &holes);
-  if (separator == ":") {
-    append_absolute_elements(expanded.view(), value);
-    return;
-  }
-  drop_empty_elements_at(expanded, 0, holes);
-  value += expanded.view();
-}
 
 }  // namespace
 
@@ -484,9 +417,7 @@ void apply_env_operation(EnvMap& map, const Operation& op, bool secure) {
       entry += name;
       entry += '=';
       if (secure) {
-        Array<uint32_t> holes;
-        expand_into(map, value, entry, &holes);
-        drop_empty_elements_at(entry, name.size() + 1, holes);
+        expand_privileged(map, value, entry, name.size() + 1);
       } else {
         expand_into(map, value, entry);
       }
@@ -503,7 +434,11 @@ void apply_env_operation(EnvMap& map, const Operation& op, bool secure) {
     case Op::Suffix: {
       const Bytes separator = op.field[1];
       Text value(op.field[2].size() + kExpansionRoom);
-      expand_added_value(map, separator, op.field[2], secure, value);
+      if (secure) {
+        expand_added_privileged(map, separator, op.field[2], value);
+      } else {
+        expand_into(map, op.field[2], value);
+      }
       if (value.empty()) return;
       Bytes old;
       const bool joined = map.lookup_name(name, old) && !old.empty();

@@ -162,12 +162,6 @@ EnvMap seedEnvMap(const char* const* environ, bool secure);
 void apply_settings(EnvMap& map, Slice<EnvSetting> settings,
                     bool secure = false);
 
-// The bytes of `value` from `from` on without the empty ':'-separated
-// elements that begin at one of `holes` (offsets into `value`, where a
-// $NAME expanded to nothing), in place. With a hole at each end:
-// ":a::b:" => "a::b"; with none it is unchanged.
-void drop_empty_elements_at(Text& value, size_t from, Slice<uint32_t> holes);
-
 // apply_settings, then the rendered NAME=VALUE list.
 Array<Bytes> expandEnv(EnvMap& map, Slice<EnvSetting> settings);
 
@@ -189,9 +183,7 @@ Array<Bytes> expandEnv(EnvMap& map, Slice<EnvSetting> settings);
 void apply_env_operation(EnvMap& map, const Operation& op, bool secure);
 
 // `text` with every $NAME replaced by the value `map` binds (nothing when
-// unbound), appended to `out`. Where `holes` is given, the offset in `out`
-// of each $NAME that expanded to nothing is appended to it.
-void expand_into(const EnvMap& map, Bytes text, Text& out,
-                 Array<uint32_t>* holes = nullptr);
+// unbound), appended to `out`.
+void expand_into(const EnvMap& map, Bytes text, Text& out);
 
 }  // namespace vostc

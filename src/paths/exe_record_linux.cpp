@@ -10,16 +10,10 @@ namespace vostc {
 // The kernel writes the path of the file it opened, from its own dentries.
 const bool kPlatformExePathIsResolved = true;
 
-namespace {
-
-// Static rather than on the stack, which a launcher keeps small.
-char exe_buffer[4096];
-
-}  // namespace
-
 bool platform_exe_path(Bytes& path, int& error) {
-  char* const buf = exe_buffer;
-  constexpr size_t kSize = sizeof exe_buffer;
+  // In the arena rather than on the stack, which a launcher keeps small.
+  constexpr size_t kSize = 4096;
+  char* const buf = arena().allocate_array<char>(kSize);
   ssize_t n = readlink("/proc/self/exe", buf, kSize);
   if (n < 0) {
     error = errno;
@@ -29,7 +23,6 @@ bool platform_exe_path(Bytes& path, int& error) {
     error = ENAMETOOLONG;
     return false;
   }
-  // Read once: the buffer is the run's copy, NUL-terminated.
   buf[n] = '\0';
   path = Bytes(buf, static_cast<size_t>(n));
   return true;

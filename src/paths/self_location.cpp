@@ -13,40 +13,25 @@
 namespace vostc {
 
 // The launcher runs within the stack that a small C program needs (a few
-// KiB under a 12 KiB limit), so buffers the system fills live in static
-// storage: untouched, its pages cost nothing.
-namespace {
-
-char cwd_buffer[4096];
-char lstat_path[1024];
-
-}  // namespace
-
+// KiB under a 12 KiB limit), so buffers the system fills come from the
+// run's arena, where only the bytes written touch memory.
 Bytes read_start_cwd() {
-  char* const buf = cwd_buffer;
-  if (getcwd(buf, sizeof cwd_buffer) == nullptr) {
+  constexpr size_t kSize = 4096;
+  char* const buf = arena().allocate_array<char>(kSize);
+  if (getcwd(buf, kSize) == nullptr) {
     // A path longer than the buffer is ERANGE, as the C library's own walk
     // up the tree reports it; the kernel's call, which some C libraries
     // pass on as it is, says ENAMETOOLONG.
     fail(Failure::sys_error_of_errno(errno == ENAMETOOLONG ? ERANGE : errno));
   }
-  // Read once, so the buffer is the run's copy.
   return Bytes(buf, strlen(buf));
 }
 
 bool is_symlink(Bytes p) {
-  // The system wants a NUL-terminated path: a copy in a static buffer
-  // where it fits, else in the arena.
-  char* const buf = lstat_path;
-  const char* path = buf;
-  if (p.size() < sizeof lstat_path) {
-    memcpy(buf, p.data(), p.size());
-    buf[p.size()] = '\0';
-  } else {
-    path = arena().copy(p).data();
-  }
+  // The system wants a NUL-terminated path.
+  const Bytes path = arena().copy(p);
   struct stat st;
-  if (lstat(path, &st) != 0) return false;
+  if (lstat(path.data(), &st) != 0) return false;
   return S_ISLNK(st.st_mode);
 }
 

@@ -10,9 +10,9 @@
 
 namespace vostc {
 
-// The working directory, read into a static buffer of 4096 bytes (the
-// view is good until the next call). Fails with Sys_error and the strerror
-// text when it cannot be read (removed, unreadable, too long).
+// The working directory, read into 4096 bytes of the run's arena. Fails
+// with Sys_error and the strerror text when it cannot be read (removed,
+// unreadable, too long).
 Bytes read_start_cwd();
 
 // True when `p` names a symbolic link; any lstat failure counts as false.
