@@ -11,16 +11,9 @@ BlankLauncher read_blank_launcher(const std::optional<std::string>& path) {
   BlankLauncher blank;
   blank.path = path ? *path : default_launcher();
   blank.bytes = read_whole_file(blank.path, kMaxLauncher);
-  try {
-    blank.region = region::find_region(blank.bytes);
-  } catch (const region::RegionError& error) {
-    throw MakeError(kRefused, blank.path + ": " + error.what());
-  }
   // A launcher cut short, or whose region it would not read as written
   // here, would only fail when run.
-  if (auto fault = toolkit::launcher_layout_fault(blank.bytes, blank.region.offset,
-                                                  blank.region.capacity))
-    throw MakeError(kRefused, blank.path + ": " + *fault);
+  blank.region = toolkit::launcher_region(blank.bytes, blank.path);
   return blank;
 }
 

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "make/batch.h"
 #include "make/blank_launcher.h"
@@ -69,14 +68,7 @@ int run(const std::vector<std::string_view>& args) {
 
 }  // namespace
 
-int run_make(const std::vector<std::string_view>& args) {
-  try {
-    return run(args);
-  } catch (const std::bad_alloc&) {
-    // Nothing here may allocate: the message is a literal.
-    emit(stderr, "vostc-make: out of memory\n");
-    return kRefused;
-  }
-}
+// Memory running out is the main guard's to report.
+int run_make(const std::vector<std::string_view>& args) { return run(args); }
 
 }  // namespace vostc::make

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "region/codec.h"
 #include "relocate/launcher_dir.h"
@@ -45,24 +44,9 @@ ToolError about(const std::string& launcher, const std::exception& error) {
   return ToolError(kFailed, launcher + ": " + error.what());
 }
 
-// The launcher's region, once the file is known to be a launcher whose
-// region the launcher itself reads: nothing else is shown or written.
-region::Region region_of(const LauncherFile& file) {
-  region::Region region;
-  try {
-    region = region::find_region(file.bytes());
-  } catch (const region::RegionError& error) {
-    throw about(file.name(), error);
-  }
-  if (auto fault = toolkit::launcher_layout_fault(file.bytes(), region.offset,
-                                                  region.capacity))
-    throw ToolError(kFailed, file.name() + ": " + *fault);
-  return region;
-}
-
 std::string relocate(const std::string& launcher, const Options& options) {
   LauncherFile file = LauncherFile::open(launcher, !options.dry_run);
-  const region::Region current = region_of(file);
+  const region::Region current = toolkit::launcher_region(file.bytes(), file.name());
   RelocationPlan plan;
   try {
     plan = plan_relocation(current, {options.store, options.from});
@@ -98,7 +82,7 @@ std::string relocate(const std::string& launcher, const Options& options) {
 
 std::string show(const std::string& launcher) {
   LauncherFile file = LauncherFile::open(launcher, false);
-  const region::Region region = region_of(file);
+  const region::Region region = toolkit::launcher_region(file.bytes(), file.name());
   try {
     return manifest_text(region, map_slots(region));
   } catch (const ToolError& error) {
@@ -110,7 +94,7 @@ std::string show(const std::string& launcher) {
 // nothing opened for writing.
 std::vector<CheckLine> check(const std::string& launcher) {
   LauncherFile file = LauncherFile::open(launcher, false);
-  const region::Region region = region_of(file);
+  const region::Region region = toolkit::launcher_region(file.bytes(), file.name());
   // The launcher finds its fallback from its file, every link followed.
   char resolved[PATH_MAX];
   if (::realpath(launcher.c_str(), resolved) == nullptr)
@@ -247,14 +231,7 @@ std::string dry_run_report(std::string_view launcher, std::string_view store,
   return report;
 }
 
-int run_command(const std::vector<std::string_view>& args) {
-  try {
-    return run(args);
-  } catch (const std::bad_alloc&) {
-    // Nothing here may allocate: the message is a literal.
-    emit(stderr, "vostc-relocate: out of memory\n");
-    return kFailed;
-  }
-}
+// Memory running out is the main guard's to report.
+int run_command(const std::vector<std::string_view>& args) { return run(args); }
 
 }  // namespace vostc::relocate

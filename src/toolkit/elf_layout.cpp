@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "toolkit/pe_layout.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::toolkit {
 
@@ -192,6 +193,18 @@ std::optional<std::string> elf_layout_fault(std::string_view bytes) {
       return fault;
   }
   return std::nullopt;
+}
+
+region::Region launcher_region(std::string_view bytes, const std::string& name) {
+  region::Region region;
+  try {
+    region = region::find_region(bytes);
+  } catch (const region::RegionError& error) {
+    throw ToolError(kFailed, name + ": " + error.what());
+  }
+  if (auto fault = launcher_layout_fault(bytes, region.offset, region.capacity))
+    throw ToolError(kFailed, name + ": " + *fault);
+  return region;
 }
 
 }  // namespace vostc::toolkit

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "region/codec.h"
+
 namespace vostc::toolkit {
 
 // What part of the layout lies past the end of `bytes`, or is unreadable,
@@ -45,5 +47,11 @@ std::optional<std::string> elf_layout_fault(std::string_view bytes);
 std::optional<std::string> launcher_layout_fault(std::string_view bytes,
                                                  std::size_t offset,
                                                  std::uint32_t capacity);
+
+// The manifest region of the launcher file `bytes` (`name` in reports),
+// once the file is known to be a launcher whose region the launcher itself
+// reads: what both tools check before they show or write anything.
+// ToolError(kFailed, "<name>: <what>") otherwise.
+region::Region launcher_region(std::string_view bytes, const std::string& name);
 
 }  // namespace vostc::toolkit
