@@ -171,20 +171,22 @@ Options parse_options(const std::vector<std::string_view>& args) {
       options.strict = true;
       continue;
     }
+    // An option that names one path, at most once.
+    auto take_path = [&](std::optional<std::string>& slot, std::string_view what,
+                         std::string_view empty_name) {
+      std::vector<std::string> value = take(1, what);
+      if (value.empty()) return;
+      const std::string name(word.name);
+      if (slot) note(name + ": given twice");
+      slot = value[0];
+      if (slot->empty()) note(name + ": the " + std::string(empty_name) + " is empty");
+    };
     if (word.name == "-d") {
-      std::vector<std::string> value = take(1, "DIR");
-      if (value.empty()) continue;
-      if (options.directory) note("-d: given twice");
-      options.directory = value[0];
-      if (options.directory->empty()) note("-d: the directory name is empty");
+      take_path(options.directory, "DIR", "directory name");
       continue;
     }
     if (word.name == "--launcher") {
-      std::vector<std::string> value = take(1, "FILE");
-      if (value.empty()) continue;
-      if (options.launcher) note("--launcher: given twice");
-      options.launcher = value[0];
-      if (options.launcher->empty()) note("--launcher: the file name is empty");
+      take_path(options.launcher, "FILE", "file name");
       continue;
     }
     const manifest::KeywordInfo* row =
