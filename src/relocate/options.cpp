@@ -68,7 +68,7 @@ for a slot never relocated, or that ends in '/', is a bad command line.
 Options:
   --from OLD   the store another installer wrote in place over the 86 '_'
                bytes of each slot: every slot must hold OLD with only '/'
-               or NUL bytes around it. For a launcher that vostc-relocate
+               bytes around it. For a launcher that vostc-relocate
                relocated before, OLD must name the store it records (and
                may be left out)
   --dry-run    list each slot (operation, field, byte where it begins,
