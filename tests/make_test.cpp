@@ -310,6 +310,34 @@ TEST(Make, ATargetIsAbsoluteForTheLaunchersKind) {
   }
 }
 
+// A Windows launcher puts argument 0 first on its target's command line,
+// quoted where it holds a blank: a word it could not pass is refused when
+// the launcher is made, not only when it runs. A POSIX launcher passes any.
+TEST(Make, AWindowsLauncherTakesOnlyAnArgumentZeroItCanPass) {
+  TempDir tmp;
+  write_file(tmp / "w.exe", windows_launcher());
+  struct Case {
+    std::string launcher, word, err;
+  } cases[] = {
+      {tmp / "w.exe", "my prog", ""},
+      {tmp / "w.exe", "prog\\", ""},
+      {tmp / "w.exe", "my prog\\",
+       "--argv0: argument 0 \"my prog\\\" holds a blank and ends in '\\', "
+       "which Windows programs would split two ways once it is quoted"},
+      {tmp / "w.exe", "a\"b",
+       "--argv0: argument 0 \"a\"b\" holds '\"', which a Windows command line "
+       "cannot pass first"},
+      {VOSTC_BASE, "my prog\\", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    const RunResult r = make({"--launcher", c.launcher, "-o", tmp / "out",
+                              "--target", "@STORE@/bin/t", "--argv0", c.word});
+    EXPECT_EQ(r.err, c.err.empty() ? "" : "vostc-make: " + c.err + "\n");
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+  }
+}
+
 // Only the region changes, whatever launcher is copied: one made before,
 // or relocated, gives the same file as the base launcher.
 TEST(Make, ReplacesOnlyTheRegionOfAnyLauncher) {

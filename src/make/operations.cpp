@@ -28,6 +28,9 @@ std::vector<OwnedOperation> launcher_operations(
     }
   };
   auto add = [&](OwnedOperation&& op, const std::string& place) {
+    if (windows && op.op == Op::Argv0Word)
+      if (auto fault = manifest::windows_argument0_fault(op.fields[0].text))
+        throw MakeError(kRefused, place + ": " + *fault);
     warn(scan.check(op), place);
     if (op.op == Op::Target) {
       target = std::move(op);

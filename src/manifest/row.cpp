@@ -242,6 +242,17 @@ std::optional<std::string> target_kind_fault(const region::Field& target,
   return std::nullopt;
 }
 
+std::optional<std::string> windows_argument0_fault(std::string_view word) {
+  if (word.find('"') != std::string_view::npos)
+    return "argument 0 \"" + std::string(word) +
+           "\" holds '\"', which a Windows command line cannot pass first";
+  if (word.find_first_of(" \t") != std::string_view::npos && word.back() == '\\')
+    return "argument 0 \"" + std::string(word) +
+           "\" holds a blank and ends in '\\', which Windows programs would "
+           "split two ways once it is quoted";
+  return std::nullopt;
+}
+
 const KeywordInfo* find_keyword(std::string_view word) {
   for (const KeywordInfo& info : kKeywords)
     if (info.word == word) return &info;

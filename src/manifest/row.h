@@ -104,6 +104,13 @@ bool is_windows_absolute(std::string_view path);
 std::optional<std::string> target_kind_fault(const region::Field& target,
                                              bool windows);
 
+// Why a Windows launcher cannot pass `word` as argument 0, which it puts
+// first on its target's command line, in quotes where it holds a blank:
+// a '"', or a '\' that would end it quoted, which the C runtime would read
+// as escaping the closing quote and CommandLineToArgvW would not (the
+// launcher refuses both when it runs). Nothing when it can.
+std::optional<std::string> windows_argument0_fault(std::string_view word);
+
 // The operation of a row other than `name`, from its fields as written,
 // keyword_info(keyword).fields of them. Throws RowError.
 region::OwnedOperation make_operation(Keyword keyword,
