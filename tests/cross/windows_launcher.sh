@@ -278,9 +278,19 @@ if cmp -s "$work/expected" "$work/got"; then echo "ok: a target with a space"
 else fail "a target with a space"; diff -u "$work/expected" "$work/got"; cat "$work/err"; fi
 
 # Quoted, argument 0 may not end in '\', which the C runtime and
-# CommandLineToArgvW would read two ways; it is refused as '"' is.
-quiet "vostc-make, argv0 ending in a backslash" "$make" --launcher "$base" \
-  -o "$tree/bin/arg0.exe" --target '@STORE@/bin/probe.exe' --argv0 'my prog\'
+# CommandLineToArgvW would read two ways; it is refused as '"' is, by
+# vostc-make, and by the launcher should its region say so all the same.
+"$make" --launcher "$base" -o "$tree/bin/arg0.exe" \
+  --target '@STORE@/bin/probe.exe' --argv0 'my prog\' >"$work/out" 2>&1
+status=$?
+if [ $status -eq 1 ] && grep -q "holds a blank and ends in" "$work/out" &&
+   [ ! -e "$tree/bin/arg0.exe" ]
+then echo "ok: vostc-make refuses argument 0 ending in a backslash"
+else fail "vostc-make refuses argument 0 ending in a backslash (status $status)"
+     cat "$work/out"; fi
+quiet "vostc-make, argv0 my progX" "$make" --launcher "$base" \
+  -o "$tree/bin/arg0.exe" --target '@STORE@/bin/probe.exe' --argv0 'my progX'
+perl -pi -e 's/my progX/my prog\\/' "$tree/bin/arg0.exe"
 check "argument 0 ending in a backslash" 2 "" \
   "Fatal error: exception Unix.Unix_error(Unix.EINVAL, \"execve\", \"my prog\\\\\")
 " "$tree/bin/arg0.exe" x
