@@ -1,7 +1,10 @@
 // The launcher's reading of a region against the tools': from the same
 // bytes both give the same verdict, the same words for a refusal and, where
-// both accept, the same operations. The only refusals the tools may add are
-// of what is the file's and not the region's, or what the launcher never
+// both accept, the same operations. Each reads what the launcher reads:
+// the whole of the region's section, as many bytes as the launcher is built
+// with, however far the header's capacity says the region runs, and with
+// more of the file after it. The only refusals the tools may add are of
+// what is the file's and not the region's, or what the launcher never
 // reads: a second magic anywhere after the region's first byte (inside its
 // fields too), and bytes that are not zero between the body and the
 // capacity.
@@ -19,17 +22,24 @@
 using namespace vostc;
 using namespace vostc::fuzz;
 
-// Input: the region's bytes after its magic, to the end of the file.
+// Bytes of the file after the region's section: the launcher's other data,
+// here zero, which a capacity past the section would take in.
+constexpr std::size_t kAfterSection = 64;
+
+// Input: the region's bytes after its magic, then what follows its section
+// in the file; a short one is padded with zero bytes to the section's end.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   vostc::testing::install_failure_handler();
   std::string file(region::kRegionMagic, sizeof region::kRegionMagic);
   file.append(reinterpret_cast<const char*>(data), size);
+  if (file.size() < kManifestCapacity) file.resize(kManifestCapacity, '\0');
+  file.append(kAfterSection, '\0');
 
   std::string launcher_refusal;  // empty when the launcher accepts
   LaunchManifest m{};
   try {
-    m = decode_manifest(Bytes(file));
+    m = decode_manifest(Bytes(file.data(), kManifestCapacity));
   } catch (const vostc::testing::CaughtFailure& f) {
     const std::string prefix = "Sys_error(\"damaged launch manifest: ";
     FUZZ_CHECK(f.text.starts_with(prefix) && f.text.ends_with("\")"), f.text);
@@ -39,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   region::Region tools;
   try {
-    tools = region::find_region(file);
+    tools = region::read_region_at(file, 0, kManifestCapacity);
   } catch (const region::RegionError& e) {
     const std::string what = e.what();
     if (launcher_refusal.empty()) {

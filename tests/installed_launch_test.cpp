@@ -66,36 +66,31 @@ TEST(InstalledLaunch, PathPaddedBySlashesIsLaunched) {
                 "env:SHELL=env -i /bin/bash --norc --noprofile"}));
 }
 
-// NUL bytes in the rewritten strings are passed on as bytes: printed as
-// they are, refused by execve.
-TEST(InstalledLaunch, PathPaddedByNulBytes) {
+// A store padded with NUL bytes would end every path at the store where
+// the launcher hands it to the system: the launcher stops before it runs
+// anything, in every mode, and the tools refuse it in the same words.
+TEST(InstalledLaunch, PathPaddedByNulBytesIsRefusedAlike) {
   TempDir tmp;
-  const std::string store = tmp / "S";
-  const std::string pkg =
-      store + std::string(86 - store.size(), '\0') + "/i/vost-ecbbc26e";
   std::string launcher = install_tree(tmp / "R", false);
-  rewrite_placeholders(launcher, store, '\0');
-
-  RunResult where = run({launcher, {launcher, "----where"}, {}, "", {}});
-  EXPECT_EQ(where.out, pkg + "/bin/vostc.exe\n");
-  EXPECT_EQ(where.status, 0);
-
-  RunResult env = run({launcher, {launcher, "----env"}, {"A=1"}, "", {}});
-  EXPECT_EQ(env.out, "A=1\nCAML_LD_LIBRARY_PATH=" + pkg + "/stublibs:" + pkg +
-                         "/lib/stublibs:\nOCAMLPATH=" + pkg +
-                         "/lib:\nMAN_PATH=" + pkg + "/man:\nPATH=" + pkg +
-                         "/bin::/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin\n"
-                         "SHELL=env -i /bin/bash --norc --noprofile\n");
-  EXPECT_EQ(env.status, 0);
-
-  RunResult exec = run({launcher, {launcher}, {}, "", {}});
-  EXPECT_EQ(exec.out, "");
-  EXPECT_EQ(exec.err.rfind("Fatal error: exception Unix.Unix_error(Unix.ENOENT, "
-                           "\"execve\", \"" + store + "\\000",
-                           0),
-            0u)
-      << exec.err;
-  EXPECT_EQ(exec.status, 2);
+  rewrite_placeholders(launcher, tmp / "S", '\0');
+  const std::string what = "damaged manifest region: operation 1 has a field "
+                           "holding a NUL byte";
+  for (const char* mode : {"----where", "----env", "x"}) {
+    SCOPED_TRACE(mode);
+    RunResult r = run({launcher, {launcher, mode}, {}, "", {}});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Fatal error: exception Sys_error(\"damaged launch "
+                     "manifest: operation 1 has a field holding a NUL byte\")\n");
+    EXPECT_EQ(r.status, 2);
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"vostc-relocate", "--show", launcher},
+        {"vostc-relocate", "--check", launcher},
+        {"vostc-relocate", "--from", tmp / "S", launcher, tmp / "T"}}) {
+    RunResult r = run({VOSTC_RELOCATE, args, {}, "", {}});
+    EXPECT_EQ(r.err, "vostc-relocate: " + launcher + ": " + what + "\n");
+    EXPECT_EQ(r.status, 1);
+  }
 }
 
 TEST(InstalledLaunch, LargeEnvironmentPassesEveryBindingOnceInOrder) {

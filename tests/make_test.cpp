@@ -63,11 +63,24 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
     int status;
   } cases[] = {
       {"# a\ntarget $HOME/t\n", {m},
-       m + ":2: the target holds '$'; it is run as a plain path, which may "
-           "hold neither '$' nor a space\n", 1},
-      {"", {"--target", "/my prog"},
-       "--target: the target holds a space; it is run as a plain path, which "
-       "may hold neither '$' nor a space\n", 1},
+       m + ":2: the target holds '$'; it is run as a plain path, in which no "
+           "$NAME is expanded\n", 1},
+      {"", {"--target", "C:\\x\\y.exe"},
+       "--target: the target \"C:\\x\\y.exe\" is a Windows path; this "
+       "launcher is not a Windows one and needs an absolute path such as "
+       "/usr/bin/prog\n", 1},
+      {"target /t\n  # note\n", {m},
+       m + ":2: the line begins with a blank; rows and # comments begin at "
+           "the first column\n", 1},
+      {"", {"--target", "/t", "--argv0", " x"},
+       "--argv0: the field \" x\" begins with a space, which no row can "
+       "hold: fields are separated by one space\n", 1},
+      {"", {"--target", "/t", "--clear-env", " A"},
+       "--clear-env: the field \" A\" begins with a space, which no row can "
+       "hold: fields are separated by one space\n", 1},
+      {"", {"--target", "/t", "--prefix", "A", "", "x"},
+       "--prefix: the separator is empty, which no row can hold (it would be "
+       "two spaces in a row); write set NAME TEMPLATE$NAME\n", 1},
       {"target /t\nset  x\n", {m}, m + ":2: two spaces in a row; fields are separated by one space\n", 1},
       {"target /t\n", {m, "--unset", ""}, "--unset: the variable name is empty\n", 1},
       // Options are held to the rules of rows, so that --show prints rows.
@@ -182,7 +195,7 @@ TEST(Make, AppliesOptionsAfterTheFileAndKeepsTheLastTarget) {
   write_file(tmp / "m", "name l\ntarget /first\nset X a\ntarget @STORE@/bin/t\n");
   const std::string out = tmp / "l";
   RunResult r = make({"-o", out, "--set", "X", "b", "--launcher", VOSTC_BASE,
-                      tmp / "m", "--prefix", "P", "", "@STORE@/lib",
+                      tmp / "m", "--prefix", "P", ":", "@STORE@/lib",
                       "--add-flag", "-x y", "--argv0", "invoked"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out + r.err, "");
@@ -195,7 +208,7 @@ TEST(Make, AppliesOptionsAfterTheFileAndKeepsTheLastTarget) {
     std::vector<std::string> texts;
   } want[] = {
       {Op::Target, {P + "/bin/t"}}, {Op::Set, {"X", "a"}}, {Op::Set, {"X", "b"}},
-      {Op::Prefix, {"P", "", P + "/lib"}}, {Op::AddFlag, {"-x y"}},
+      {Op::Prefix, {"P", ":", P + "/lib"}}, {Op::AddFlag, {"-x y"}},
       {Op::Argv0Invoked, {}},
   };
   ASSERT_EQ(made.ops.size(), std::size(want));
@@ -226,6 +239,103 @@ TEST(Make, MakesARunnableLauncherFromOptionsAlone) {
   RunResult ran = run({out, {"tool", "first"}, {}, "", {}});
   EXPECT_NE(ran.out.find("argv:1:first\nargv:2:last arg\n"), std::string::npos)
       << ran.out;
+}
+
+// A PE32+ file laid out as a Windows launcher is: its region the whole of
+// a read-only section .vostc of 1024 bytes, at byte 0x400.
+std::string windows_launcher() {
+  std::string b(0x800, '\0');
+  auto put = [&](std::size_t at, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  b.replace(0, 2, "MZ");
+  put(0x3C, 0x80, 4);
+  b.replace(0x80, 4, std::string("PE\0\0", 4));
+  put(0x84, 0x8664, 2);  // x86-64
+  put(0x86, 1, 2);       // one section
+  put(0x94, 240, 2);     // the optional header's size
+  put(0x98, 0x20B, 2);   // PE32+
+  put(0x98 + 60, 0x400, 4);
+  const std::size_t section = 0x98 + 240;
+  b.replace(section, 6, ".vostc");
+  put(section + 8, 0x400, 4);
+  put(section + 16, 0x400, 4);
+  put(section + 20, 0x400, 4);
+  put(section + 36, 0x40000040, 4);  // initialised, read only
+  region::Region r;
+  r.offset = 0x400;
+  r.capacity = 0x400;
+  region::write_region(b, r);
+  return b;
+}
+
+// Absolute is absolute for the launcher's kind: a drive or a share for a
+// Windows launcher, where /usr/x is relative to the current drive, and
+// spaces and all, as under C:\Program Files.
+TEST(Make, ATargetIsAbsoluteForTheLaunchersKind) {
+  TempDir tmp;
+  write_file(tmp / "w.exe", windows_launcher());
+  write_file(tmp / "my prog", "");
+  const std::string not_windows =
+      "\" is not an absolute Windows path (C:\\dir\\prog.exe or "
+      "\\\\server\\share\\prog.exe), which a Windows launcher needs, nor "
+      "begins with @STORE@\n";
+  struct Case {
+    std::string launcher, target, err;
+  } cases[] = {
+      {tmp / "w.exe", "C:\\Program Files\\x\\y.exe", ""},
+      {tmp / "w.exe", "\\\\srv\\share\\y.exe", ""},
+      {tmp / "w.exe", "@STORE@\\bin\\y.exe", ""},
+      {tmp / "w.exe", "/usr/x",
+       "vostc-make: --target: the target \"/usr/x" + not_windows},
+      {VOSTC_BASE, tmp / "my prog", ""},
+      {VOSTC_BASE, "d:/x",
+       "vostc-make: --target: the target \"d:/x\" is a Windows path; this "
+       "launcher is not a Windows one and needs an absolute path such as "
+       "/usr/bin/prog\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::filesystem::remove(tmp / "out");
+    const RunResult r =
+        make({"--launcher", c.launcher, "-o", tmp / "out", "--target", c.target});
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(std::filesystem::exists(tmp / "out"), c.err.empty());
+    if (!c.err.empty()) continue;
+    const RunResult shown =
+        run({VOSTC_RELOCATE, {"vostc-relocate", "--show", tmp / "out"}, {}, "", {}});
+    EXPECT_EQ(shown.out.substr(0, shown.out.find('\n') + 1),
+              "target " + c.target + "\n");
+  }
+}
+
+// A Windows launcher puts argument 0 first on its target's command line,
+// quoted where it holds a blank: a word it could not pass is refused when
+// the launcher is made, not only when it runs. A POSIX launcher passes any.
+TEST(Make, AWindowsLauncherTakesOnlyAnArgumentZeroItCanPass) {
+  TempDir tmp;
+  write_file(tmp / "w.exe", windows_launcher());
+  struct Case {
+    std::string launcher, word, err;
+  } cases[] = {
+      {tmp / "w.exe", "my prog", ""},
+      {tmp / "w.exe", "prog\\", ""},
+      {tmp / "w.exe", "my prog\\",
+       "--argv0: argument 0 \"my prog\\\" holds a blank and ends in '\\', "
+       "which Windows programs would split two ways once it is quoted"},
+      {tmp / "w.exe", "a\"b",
+       "--argv0: argument 0 \"a\"b\" holds '\"', which a Windows command line "
+       "cannot pass first"},
+      {VOSTC_BASE, "my prog\\", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    const RunResult r = make({"--launcher", c.launcher, "-o", tmp / "out",
+                              "--target", "@STORE@/bin/t", "--argv0", c.word});
+    EXPECT_EQ(r.err, c.err.empty() ? "" : "vostc-make: " + c.err + "\n");
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+  }
 }
 
 // Only the region changes, whatever launcher is copied: one made before,

@@ -156,9 +156,11 @@ TEST(RegionTable, TheBuiltLauncherAndToolsRefuseEachAlike) {
 }
 
 // Files whose region the launcher would not read as the tools would: a
-// capacity patched past the region, an executable cut short just past it,
-// and a broken magic with another launcher's region appended. Neither tool
-// shows, rewrites or copies them.
+// capacity patched past the region (with zero bytes after it too, which
+// the launcher never reads), an executable cut short just past it, and a
+// broken magic with another launcher's region appended, or a sound region
+// put inside the broken one's bytes. Neither tool shows, rewrites or copies
+// them, and both say what the launcher says.
 TEST(RegionTable, TheToolsRefuseALauncherLaidOutOtherwiseThanItReads) {
   TempDir tmp;
   const std::string base = read_file(VOSTC_BASE);
@@ -166,9 +168,23 @@ TEST(RegionTable, TheToolsRefuseALauncherLaidOutOtherwiseThanItReads) {
   const std::string other = read_file(VOSTC_OTHER_LAUNCHER);
   const Region other_region = region::find_region(other);
   const std::string at = std::to_string(fresh.offset);
+  std::string decoy = base;
+  decoy[fresh.offset + 15] = 'x';
+  decoy.replace(fresh.offset + 256, 1024, bytes_of(sample(), 1024));
+  std::string wider = base;
+  wider.replace(fresh.offset + 20, 4, le(fresh.capacity + 16));
+  wider.replace(fresh.offset + fresh.capacity, 16, std::string(16, '\0'));
+  const std::string past = "capacity " + std::to_string(fresh.capacity + 16) +
+                           " runs past the end of the " +
+                           std::to_string(fresh.capacity) +
+                           " bytes that hold it";
   struct Case {
     std::string name, file, launcher_err, tool_err;
   } cases[] = {
+      {"a region inside a broken one", decoy, "its magic is damaged",
+       "damaged manifest region: its magic is damaged"},
+      {"capacity past the region, zero bytes after it", wider, past,
+       "damaged manifest region: " + past},
       {"capacity 30000", base.substr(0, fresh.offset + 20) + le(30000) +
                              base.substr(fresh.offset + 24),
        "capacity 30000 runs past the end of the " +
@@ -198,6 +214,8 @@ TEST(RegionTable, TheToolsRefuseALauncherLaidOutOtherwiseThanItReads) {
       const RunResult r = run({VOSTC_RELOCATE, args, {}, "", {}});
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.status, 1) << r.err;
+      if (!c.tool_err.empty())
+        EXPECT_TRUE(r.err.ends_with(": " + c.tool_err + "\n")) << r.err;
       EXPECT_TRUE(r.err.starts_with("vostc-relocate: " + launcher + ": ")) << r.err;
     }
     const RunResult made = run({VOSTC_MAKE,
@@ -206,6 +224,8 @@ TEST(RegionTable, TheToolsRefuseALauncherLaidOutOtherwiseThanItReads) {
                                 {}, "", {}});
     EXPECT_EQ(made.status, 1);
     EXPECT_TRUE(made.err.starts_with("vostc-make: " + launcher + ": ")) << made.err;
+    if (!c.tool_err.empty())
+      EXPECT_EQ(made.err, "vostc-make: " + launcher + ": " + c.tool_err + "\n");
     EXPECT_FALSE(std::filesystem::exists(tmp / "out"));
     EXPECT_EQ(read_file(launcher), c.file);
   }

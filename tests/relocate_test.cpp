@@ -175,7 +175,7 @@ TEST(Relocate, AnotherLaunchersSlotsAndSettings) {
 }
 
 // Another installer overwrote each 86 '_' run in place with its store's
-// path padded with '/' in front or behind, or with NUL bytes behind: the
+// path padded with '/' in front, behind or both: the
 // launcher records nothing, so the old store must be named, whatever
 // padding surrounds it.
 TEST(Relocate, ALauncherPaddedInPlaceIsRelocatedFromTheStoreNamed) {
@@ -184,7 +184,8 @@ TEST(Relocate, ALauncherPaddedInPlaceIsRelocatedFromTheStoreNamed) {
   std::string bytes = read_file(launcher);
   const std::string front = std::string(78, '/') + "/old/pkg";
   const std::string paddings[] = {front, "/old/pkg" + std::string(78, '/'),
-                                  "/old/pkg" + std::string(78, '\0')};
+                                  std::string(40, '/') + "/old/pkg" +
+                                      std::string(38, '/')};
   int slots = 0;
   for (std::size_t at = bytes.find(kSlot, region_at(bytes));
        at != std::string::npos;
@@ -207,7 +208,7 @@ TEST(Relocate, ALauncherPaddedInPlaceIsRelocatedFromTheStoreNamed) {
                   "place (\"" + front + "\"); name that store with --from OLD"},
       {{"--from", "/old", launcher, store},
        launcher + ": op 1 (target), path at byte 0 holds \"" + front +
-           "\", not \"/old\" with only '/' or NUL bytes around it"},
+           "\", not \"/old\" with only '/' bytes around it"},
   };
   for (const Case& c : refusals) {
     SCOPED_TRACE(c.err);
@@ -494,18 +495,24 @@ TEST(Relocate, KeepsTheModeAndReplacesTheFileBehindALink) {
 }
 
 // A launcher whose manifest names no @STORE@ has nothing to relocate: it
-// is left as it is, inode and all, and the report says why.
+// is left as it is, inode and all, and the report says why, whatever the
+// length of the store that its region could not hold.
 TEST(Relocate, ALauncherWithNoSlotIsLeftAlone) {
   TempDir tmp;
   const std::string launcher = tmp / "bin/l";
   ASSERT_EQ(make("target /usr/bin/true\n", launcher).status, 0);
-  struct stat before, after;
-  ASSERT_EQ(stat(launcher.c_str(), &before), 0);
-  const RunResult r = relocate({launcher, "/opt/pkg"});
-  EXPECT_EQ(r.out, launcher + ": no slot; its manifest names no @STORE@, nothing written\n");
-  EXPECT_EQ(r.status, 0);
-  ASSERT_EQ(stat(launcher.c_str(), &after), 0);
-  EXPECT_EQ(before.st_ino, after.st_ino);
+  for (const std::string& store :
+       {std::string("/opt/pkg"), "/" + std::string(20000, 's')}) {
+    SCOPED_TRACE(store.size());
+    struct stat before, after;
+    ASSERT_EQ(stat(launcher.c_str(), &before), 0);
+    const RunResult r = relocate({launcher, store});
+    EXPECT_EQ(r.out, launcher + ": no slot; its manifest names no @STORE@, nothing written\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(stat(launcher.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+  }
 }
 
 TEST(Relocate, RelocatingToTheSameStoreChangesNothing) {

@@ -43,7 +43,13 @@ void append_quoted(Text& out, Bytes arg) {
 
 }  // namespace
 
-bool fits_argument0(Bytes arg0) { return !arg0.contains('"'); }
+bool fits_argument0(Bytes arg0) {
+  if (arg0.contains('"')) return false;
+  // Quoted, it must not end in a backslash that a C runtime would take as
+  // escaping the closing quote (CommandLineToArgvW would not).
+  const bool quoted = arg0.contains(' ') || arg0.contains('\t');
+  return !quoted || arg0.back() != '\\';
+}
 
 Bytes build_command_line(Slice<Bytes> argv) {
   size_t room = 0;

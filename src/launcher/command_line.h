@@ -9,8 +9,11 @@
 
 namespace vostc {
 
-// True when `arg0` can stand first on a command line: the runtime takes
-// argument 0 up to the next quote, with no escapes, so it may hold no '"'.
+// True when `arg0` can stand first on a command line: CommandLineToArgvW
+// takes argument 0 up to the next quote, with no escapes, so it may hold no
+// '"'; and where it is quoted (it holds a blank) it may not end in '\',
+// which a C runtime would read as escaping the closing quote.
+//   C:\a b\p.exe => true;  a"b => false;  my prog\ => false;  prog\ => true
 bool fits_argument0(Bytes arg0);
 
 // The arguments joined by spaces, argument 0 first, each quoted where it

@@ -98,10 +98,22 @@ TEST(CommandLine, EveryArgumentComesBack) {
   }
 }
 
-TEST(CommandLine, ArgumentZeroHoldsNoQuote) {
-  EXPECT_TRUE(fits_argument0("C:\\a b\\p.exe"));
-  EXPECT_TRUE(fits_argument0(""));
-  EXPECT_FALSE(fits_argument0("a\"b"));
+// Argument 0 is taken with no escapes by CommandLineToArgvW, while a C
+// runtime may read a backslash before the closing quote as escaping it: a
+// quoted argument 0 that ends in one would split two ways.
+TEST(CommandLine, ArgumentZeroHoldsNoQuoteNorEndsQuotedInABackslash) {
+  struct Case {
+    const char* arg0;
+    bool fits;
+  } cases[] = {
+      {"C:\\a b\\p.exe", true}, {"", true},           {"prog\\", true},
+      {"C:\\dir\\", true},      {"a\"b", false},       {"my prog\\", false},
+      {"a\tb\\\\", false},      {"my prog\\x", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg0);
+    EXPECT_EQ(fits_argument0(c.arg0), c.fits);
+  }
 }
 
 }  // namespace

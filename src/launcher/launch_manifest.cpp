@@ -13,13 +13,17 @@ namespace {
 
 using region::kHeaderBytes;
 
-// The build may set another capacity (VOSTC_REGION_CAPACITY in CMake).
-#ifdef VOSTC_REGION_CAPACITY
-constexpr uint32_t kCapacity = VOSTC_REGION_CAPACITY;
-#else
-constexpr uint32_t kCapacity = region::kDefaultCapacity;
-#endif
+constexpr uint32_t kCapacity = kManifestCapacity;
 static_assert(kCapacity >= kHeaderBytes + 16 && kCapacity % 16 == 0);
+
+// In a section of its own (format.h), where the tools look for it; Mach-O
+// names its sections otherwise, and keeps the region where the compiler
+// puts read-only data.
+#ifdef __APPLE__
+#define VOSTC_REGION_PLACE
+#else
+#define VOSTC_REGION_PLACE [[gnu::section(VOSTC_REGION_SECTION)]]
+#endif
 
 constexpr unsigned char le_byte(uint32_t n, int i) {
   return static_cast<unsigned char>(n >> (8 * i));
@@ -32,7 +36,8 @@ constexpr unsigned char le_byte(uint32_t n, int i) {
 // it to its capacity, so that the file holds all of it.
 extern "C" {
 extern const unsigned char vostc_manifest_region[kCapacity];
-alignas(16) const unsigned char vostc_manifest_region[kCapacity] = {
+alignas(16) VOSTC_REGION_PLACE const unsigned char
+    vostc_manifest_region[kCapacity] = {
     // magic
     static_cast<unsigned char>(region::kRegionMagic[0]), 'V', 'O', 'S', 'T',
     'C', '-', 'M', 'A', 'N', 'I', 'F', 'E', 'S', 'T', 0,

@@ -29,6 +29,15 @@ struct LaunchManifest {
 
 inline constexpr Bytes nameValueSeparator = "=";
 
+// The bytes of the region this launcher is built with, the whole of its
+// section, all of which it hands its reader; the build may set another
+// (VOSTC_REGION_CAPACITY in CMake).
+#ifdef VOSTC_REGION_CAPACITY
+inline constexpr uint32_t kManifestCapacity = VOSTC_REGION_CAPACITY;
+#else
+inline constexpr uint32_t kManifestCapacity = region::kDefaultCapacity;
+#endif
+
 // The placeholder: kPlaceholderLength '_' bytes. It is made at run time,
 // so that the executable holds no such run outside its region for an
 // installer to take for a slot.

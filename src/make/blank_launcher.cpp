@@ -4,6 +4,7 @@
 #include "make/files.h"
 #include "make/make_error.h"
 #include "toolkit/elf_layout.h"
+#include "toolkit/pe_layout.h"
 
 namespace vostc::make {
 
@@ -14,6 +15,7 @@ BlankLauncher read_blank_launcher(const std::optional<std::string>& path) {
   // A launcher cut short, or whose region it would not read as written
   // here, would only fail when run.
   blank.region = toolkit::launcher_region(blank.bytes, blank.path);
+  blank.windows = toolkit::is_pe(blank.bytes);
   return blank;
 }
 

@@ -14,6 +14,7 @@ struct BlankLauncher {
   std::string path;
   std::string bytes;
   region::Region region;  // as found in `bytes`
+  bool windows = false;   // a PE file, which runs its target on Windows
 };
 
 // Reads the launcher at `path` (the default launcher when none) and checks

@@ -29,9 +29,9 @@ void make_launcher(const Options& options) {
   const std::string manifest_text =
       options.manifest ? read_whole_file(*options.manifest, kMaxManifest) : std::string();
   std::vector<std::string> warnings;
-  std::vector<region::OwnedOperation> ops =
-      launcher_operations(options, manifest_text, warnings);
   BlankLauncher blank = read_blank_launcher(options.launcher);
+  std::vector<region::OwnedOperation> ops =
+      launcher_operations(options, manifest_text, warnings, blank.windows);
   std::string bytes = blank.bytes;
   put_manifest(bytes, blank, ops);
   write_executable(options.output, bytes);

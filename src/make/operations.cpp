@@ -6,6 +6,7 @@
 #include "make/make_error.h"
 #include "make/warnings.h"
 #include "manifest/manifest_file.h"
+#include "manifest/row.h"
 
 namespace vostc::make {
 
@@ -14,7 +15,7 @@ using region::OwnedOperation;
 
 std::vector<OwnedOperation> launcher_operations(
     const Options& options, std::string_view manifest_text,
-    std::vector<std::string>& warnings) {
+    std::vector<std::string>& warnings, bool windows) {
   std::optional<OwnedOperation> target;
   std::string target_place;
   std::vector<OwnedOperation> ops(1);  // the target's place
@@ -27,6 +28,9 @@ std::vector<OwnedOperation> launcher_operations(
     }
   };
   auto add = [&](OwnedOperation&& op, const std::string& place) {
+    if (windows && op.op == Op::Argv0Word)
+      if (auto fault = manifest::windows_argument0_fault(op.fields[0].text))
+        throw MakeError(kRefused, place + ": " + *fault);
     warn(scan.check(op), place);
     if (op.op == Op::Target) {
       target = std::move(op);
@@ -70,6 +74,8 @@ std::vector<OwnedOperation> launcher_operations(
   }
   if (!target)
     throw MakeError(kRefused, "no target; give a target row or --target");
+  if (auto fault = manifest::target_kind_fault(target->fields[0], windows))
+    throw MakeError(kRefused, target_place + ": " + *fault);
   warn(target_warnings(*target, path_exists), target_place);
   ops[0] = std::move(*target);
   return ops;

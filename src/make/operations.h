@@ -20,9 +20,11 @@ namespace vostc::make {
 // warns of is added to `warnings` as "FILE:LINE: warning: WHAT" (or
 // "--option: warning: WHAT"), for the caller to print once the launcher
 // is sure to be written, or with options.strict refused with
-// "FILE:LINE: WHAT". Only the target that counts is looked for.
+// "FILE:LINE: WHAT". Only the target that counts is looked for; it must be
+// absolute for the launcher's kind, a Windows one (`windows`) or not, and
+// a Windows launcher's argv0 WORD one it can pass.
 std::vector<region::OwnedOperation> launcher_operations(
     const Options& options, std::string_view manifest_text,
-    std::vector<std::string>& warnings);
+    std::vector<std::string>& warnings, bool windows);
 
 }  // namespace vostc::make

@@ -23,8 +23,11 @@ and no recorded store.
 
 MANIFEST is a manifest file, one row per line:
   name WORD                  OUTPUT's file name, which it must match
-  target TEMPLATE            the program to run, a plain path (no '$',
-                             no space); required, the last one counts
+  target TEMPLATE            the program to run, a plain path (no '$'),
+                             absolute for the launcher's kind (/usr/bin/x,
+                             or C:\x\y.exe for a Windows launcher) or
+                             beginning with @STORE@; required, the last
+                             one counts
   set NAME [TEMPLATE]        NAME = TEMPLATE, $NAME expanded; empty when
                              TEMPLATE is left out
   set-default NAME TEMPLATE  the same, only where NAME is unbound
@@ -71,13 +74,15 @@ field, taken as it stands):
 An option's first value may also follow it after '=' (--target=/bin/t,
 --set=NAME TEMPLATE).
 
-Refused, with OUTPUT untouched: a '$' or a space in the target, or a
-target neither absolute nor beginning with @STORE@; a variable NAME that is
+Refused, with OUTPUT untouched: a '$' in the target, or a target neither
+absolute for the launcher's kind nor beginning with @STORE@; a variable NAME that is
 empty or holds '=', a blank or a control byte; an empty flag or directory;
-a field that holds a newline or carriage return or ends in a blank; a run
+a field that holds a newline or carriage return, begins with a space or
+ends in a blank; an empty separator, or an empty template but set's; a run
 of 86 '_' outside @STORE@; a manifest larger than the launcher's region; an
-unknown keyword, a tab or two spaces between fields, a byte-order mark; no
-target; a name row that does not match OUTPUT; a launcher file that is not
+unknown keyword, a tab or two spaces between fields, a line that begins
+with a blank (rows and comments begin at the first column), a byte-order
+mark; no target; a name row that does not match OUTPUT; a launcher file that is not
 a whole ELF executable with its region in a read-only segment. Options obey
 the rules rows do. Errors name the MANIFEST line (FILE:LINE) or the option.
 OUTPUT is written as vostc-relocate writes a launcher: to a new file beside

@@ -52,6 +52,11 @@ ManifestFile parse_manifest(std::string_view text) {
     if (row.back() == ' ' || row.back() == '\t')
       throw ManifestError(line, "the line ends in a blank, which would be "
                                 "stored but cannot be seen; remove it");
+    // A keyword is the line's first word; an indented row or comment
+    // would otherwise read as the unknown keyword "".
+    if (row[0] == ' ' || row[0] == '\t')
+      throw ManifestError(line, "the line begins with a blank; rows and # "
+                                "comments begin at the first column");
     const std::size_t space = row.find(' ');
     const std::string_view word = row.substr(0, space);
     if (word.find('\t') != std::string_view::npos)

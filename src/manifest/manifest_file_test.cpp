@@ -26,6 +26,7 @@ TEST(ManifestFile, ReadsRowsInFileOrderWithTheirLines) {
       "append-flag $1\n"
       "argv0 invoked\n"
       "chdir $HOME\n"
+      "target C:\\Program Files\\x\\x.exe\n"
       "target /bin/other");  // no newline at the end
   EXPECT_EQ(m.name, "tool-1.2+x");
   EXPECT_EQ(m.name_line, 3u);
@@ -46,7 +47,8 @@ TEST(ManifestFile, ReadsRowsInFileOrderWithTheirLines) {
       {13, Op::AppendFlag, {"$1"}},
       {14, Op::Argv0Invoked, {}},
       {15, Op::Chdir, {"$HOME"}},
-      {16, Op::Target, {"/bin/other"}},
+      {16, Op::Target, {"C:\\Program Files\\x\\x.exe"}},
+      {17, Op::Target, {"/bin/other"}},
   };
   ASSERT_EQ(m.rows.size(), std::size(want));
   for (std::size_t i = 0; i < m.rows.size(); ++i) {
@@ -82,9 +84,14 @@ TEST(ManifestFile, NamesTheLineOfEachMistake) {
        "unset, prefix, suffix, add-flag, append-flag, argv0, chdir, clear-env, a # "
        "comment or empty"},
       {head + " set X y\n", 3,
-       "unknown keyword \"\"; a line is name, target, set, set-default, "
-       "unset, prefix, suffix, add-flag, append-flag, argv0, chdir, clear-env, a # "
-       "comment or empty"},
+       "the line begins with a blank; rows and # comments begin at the first "
+       "column"},
+      {head + "  # an indented note\n", 3,
+       "the line begins with a blank; rows and # comments begin at the first "
+       "column"},
+      {"\t# a note\n", 1,
+       "the line begins with a blank; rows and # comments begin at the first "
+       "column"},
       {"name t\r\ntarget /t\n", 1,
        "carriage return; save the file with newline-only line ends"},
       {head + "set X a" + std::string(1, '\0') + "b\n", 3,
@@ -98,9 +105,12 @@ TEST(ManifestFile, NamesTheLineOfEachMistake) {
       {"name\n", 1, "name needs WORD"},
       {"name a b\n", 1, "the name \"a b\" holds a space; use letters, digits and . _ + -"},
       {"target\n", 1, "target needs TEMPLATE"},
-      {"target /a b\n", 1,
-       "the target holds a space; it is run as a plain path, which may hold "
-       "neither '$' nor a space"},
+      {"target /a/$B\n", 1,
+       "the target holds '$'; it is run as a plain path, in which no $NAME is "
+       "expanded"},
+      {"target C:dir\\x\n", 1,
+       "the target \"C:dir\\x\" is neither an absolute path nor begins with "
+       "@STORE@"},
       {head + "set\n", 3, "set needs NAME TEMPLATE"},
       {head + "set-default X\n", 3, "set-default needs NAME TEMPLATE"},
       {head + "unset\n", 3, "unset needs NAME"},

@@ -99,8 +99,6 @@ Field kept_names(std::string_view names) {
       throw RowError("the names end in a space, which would be stored but "
                      "cannot be seen; remove it");
   }
-  if (!names.empty() && names[0] == ' ')
-    throw RowError("the names begin with a space");
   return {std::string(names), {}};
 }
 
@@ -144,17 +142,27 @@ Field with_slots(std::string_view text, bool expands) {
 
 Field target(std::string_view path) {
   if (path.empty()) throw RowError("the target is empty");
-  for (char c : path)
-    if (c == '$' || c == ' ')
-      throw RowError("the target holds " + shown(c) +
-                     "; it is run as a plain path, which may hold neither "
-                     "'$' nor a space");
+  // The rest of its row, so it may hold spaces (C:\Program Files\...).
+  if (path.find('$') != std::string_view::npos)
+    throw RowError("the target holds '$'; it is run as a plain path, in which "
+                   "no $NAME is expanded");
   // A relative target would be looked for wherever the launcher is run
-  // from, which whoever runs it chooses.
-  if (path[0] != '/' && !path.starts_with(kStoreToken))
+  // from, which whoever runs it chooses. Which absolute form suits the
+  // launcher is a question for its file (target_kind_fault).
+  if (path[0] != '/' && !is_windows_absolute(path) &&
+      !path.starts_with(kStoreToken))
     throw RowError("the target \"" + std::string(path) +
                    "\" is neither an absolute path nor begins with @STORE@");
   return with_slots(path, false);
+}
+
+// A field a row cannot leave out: only set's TEMPLATE and clear-env's
+// names may be absent from a row, and so empty.
+std::string_view template_not_empty(std::string_view text) {
+  if (text.empty())
+    throw RowError("the template is empty, which no row can hold; leave the "
+                   "row out");
+  return text;
 }
 
 // A flag or a directory: an empty one could not be written as a row.
@@ -165,6 +173,9 @@ std::string_view not_empty(std::string_view text, const char* what) {
 
 // A separator is a field before the last, which a row ends at a space.
 Field separator(std::string_view text) {
+  if (text.empty())
+    throw RowError("the separator is empty, which no row can hold (it would "
+                   "be two spaces in a row); write set NAME TEMPLATE$NAME");
   if (text.find(' ') != std::string_view::npos)
     throw RowError("the separator \"" + std::string(text) +
                    "\" holds a space, which only a row's last field can");
@@ -182,6 +193,12 @@ void check_line_bytes(const std::vector<std::string_view>& fields) {
       throw RowError("a field holds a carriage return, which no manifest line "
                      "can");
     const bool last = i + 1 == fields.size();
+    // A row's fields are separated by one space, so its last, the rest of
+    // the row, cannot begin with one (no other field holds a space at all).
+    if (last && !f.empty() && f[0] == ' ')
+      throw RowError("the field \"" + std::string(f) +
+                     "\" begins with a space, which no row can hold: fields "
+                     "are separated by one space");
     if (last && !f.empty() && (f.back() == ' ' || f.back() == '\t'))
       throw RowError("the field ends in a blank, which would be stored but "
                      "cannot be seen; remove it");
@@ -196,6 +213,45 @@ OwnedOperation argv0(std::string_view mode) {
 }
 
 }  // namespace
+
+bool is_windows_absolute(std::string_view p) {
+  auto slash = [](char c) { return c == '\\' || c == '/'; };
+  const bool letter = !p.empty() && ((p[0] >= 'A' && p[0] <= 'Z') ||
+                                     (p[0] >= 'a' && p[0] <= 'z'));
+  if (p.size() >= 3 && letter && p[1] == ':' && slash(p[2])) return true;
+  // \\server\share: both names present.
+  if (p.size() < 5 || !slash(p[0]) || !slash(p[1]) || slash(p[2])) return false;
+  const std::size_t share = p.find_first_of("\\/", 2);
+  return share != std::string_view::npos && share + 1 < p.size() &&
+         !slash(p[share + 1]);
+}
+
+std::optional<std::string> target_kind_fault(const region::Field& target,
+                                             bool windows) {
+  // A target behind a slot is the store's, which vostc-relocate checks.
+  if (!target.slots.empty() && target.slots[0] == 0) return std::nullopt;
+  const std::string& path = target.text;
+  if (windows && !is_windows_absolute(path))
+    return "the target \"" + path + "\" is not an absolute Windows path (" +
+           "C:\\dir\\prog.exe or \\\\server\\share\\prog.exe), which a " +
+           "Windows launcher needs, nor begins with @STORE@";
+  if (!windows && (path.empty() || path[0] != '/'))
+    return "the target \"" + path + "\" is a Windows path; this launcher " +
+           "is not a Windows one and needs an absolute path such as " +
+           "/usr/bin/prog";
+  return std::nullopt;
+}
+
+std::optional<std::string> windows_argument0_fault(std::string_view word) {
+  if (word.find('"') != std::string_view::npos)
+    return "argument 0 \"" + std::string(word) +
+           "\" holds '\"', which a Windows command line cannot pass first";
+  if (word.find_first_of(" \t") != std::string_view::npos && word.back() == '\\')
+    return "argument 0 \"" + std::string(word) +
+           "\" holds a blank and ends in '\\', which Windows programs would "
+           "split two ways once it is quoted";
+  return std::nullopt;
+}
 
 const KeywordInfo* find_keyword(std::string_view word) {
   for (const KeywordInfo& info : kKeywords)
@@ -251,12 +307,15 @@ OwnedOperation make_operation(Keyword keyword,
     case Keyword::Target: return {Op::Target, {target(f[0])}};
     case Keyword::Set: return {Op::Set, {variable(f[0]), with_slots(f[1], true)}};
     case Keyword::SetDefault:
-      return {Op::SetDefault, {variable(f[0]), with_slots(f[1], true)}};
+      return {Op::SetDefault,
+              {variable(f[0]), with_slots(template_not_empty(f[1]), true)}};
     case Keyword::Unset: return {Op::Unset, {variable(f[0])}};
     case Keyword::Prefix:
-      return {Op::Prefix, {variable(f[0]), separator(f[1]), with_slots(f[2], true)}};
+      return {Op::Prefix, {variable(f[0]), separator(f[1]),
+                           with_slots(template_not_empty(f[2]), true)}};
     case Keyword::Suffix:
-      return {Op::Suffix, {variable(f[0]), separator(f[1]), with_slots(f[2], true)}};
+      return {Op::Suffix, {variable(f[0]), separator(f[1]),
+                           with_slots(template_not_empty(f[2]), true)}};
     case Keyword::AddFlag:
       return {Op::AddFlag, {with_slots(not_empty(f[0], "flag"), false)}};
     case Keyword::AppendFlag:

@@ -18,11 +18,13 @@
 //
 // A NAME may be anything but empty, and may not hold '=', a blank or a
 // control byte. SEP and an argv0 WORD are stored as they stand. A target is
-// absolute or begins with @STORE@; a flag and a directory are not empty.
-// Whether a row comes from a manifest line or an option, no field holds a
-// newline or carriage return, only the last holds a space, and the last
-// does not end in a blank: --show prints every launcher as rows that
-// vostc-make takes back.
+// absolute (for a POSIX or a Windows launcher, target_kind_fault telling
+// which) or begins with @STORE@, and holds no '$'; a flag and a directory
+// are not empty. Whether a row comes from a manifest line or an option, no
+// field holds a newline or carriage return, none begins with a space, only
+// the last holds one, the last does not end in a blank, and only set's
+// TEMPLATE and clear-env's names, which a row may leave out, are empty:
+// --show prints every launcher as rows that vostc-make takes back.
 //
 // @STORE@ in a target, TEMPLATE or ARG stands for the install store: it is
 // stored as a slot of 86 '_' bytes, its offset recorded, for vostc-relocate
@@ -35,7 +37,8 @@
 // installer that overwrites such runs in place would take it for a slot.
 //
 //   set PATH @STORE@/bin:$PATH => Set {"PATH"}, {86 '_' + "/bin:$PATH", slots {0}}
-//   target /bin/x y            => error: the target holds a space
+//   target /bin/$X             => error: the target holds '$'
+//   target C:\Program Files\x  => Target {"C:\Program Files\x"}
 #pragma once
 
 #include <optional>
@@ -89,6 +92,24 @@ class RowError : public std::runtime_error {
 // Checks the word of a `name` row: letters, digits and ". _ + -", beginning
 // with a letter or digit. Throws RowError.
 void check_name_word(std::string_view word);
+
+// Whether `path` is absolute for a Windows launcher: a drive and a
+// separator (C:\x, d:/x), or a server and a share (\\server\share).
+bool is_windows_absolute(std::string_view path);
+
+// Why the stored `target` does not suit a launcher that is a Windows one
+// (`windows`) or not: a Windows path for a POSIX launcher (/usr/x would be
+// relative to the drive on Windows, and C:\x names nothing on POSIX), or
+// nothing when it suits.
+std::optional<std::string> target_kind_fault(const region::Field& target,
+                                             bool windows);
+
+// Why a Windows launcher cannot pass `word` as argument 0, which it puts
+// first on its target's command line, in quotes where it holds a blank:
+// a '"', or a '\' that would end it quoted, which the C runtime would read
+// as escaping the closing quote and CommandLineToArgvW would not (the
+// launcher refuses both when it runs). Nothing when it can.
+std::optional<std::string> windows_argument0_fault(std::string_view word);
 
 // The operation of a row other than `name`, from its fields as written,
 // keyword_info(keyword).fields of them. Throws RowError.

@@ -81,11 +81,14 @@ TEST(ManifestRow, RefusesWhatTheLauncherCouldNotDoFaithfully) {
   } cases[] = {
       {Keyword::Target, {""}, "the target is empty"},
       {Keyword::Target, {"$HOME/bin/t"},
-       "the target holds '$'; it is run as a plain path, which may hold "
-       "neither '$' nor a space"},
-      {Keyword::Target, {"@STORE@/my prog"},
-       "the target holds a space; it is run as a plain path, which may hold "
-       "neither '$' nor a space"},
+       "the target holds '$'; it is run as a plain path, in which no $NAME is "
+       "expanded"},
+      {Keyword::Target, {"C:x\\y.exe"},
+       "the target \"C:x\\y.exe\" is neither an absolute path nor begins "
+       "with @STORE@"},
+      {Keyword::Target, {"\\x\\y.exe"},
+       "the target \"\\x\\y.exe\" is neither an absolute path nor begins "
+       "with @STORE@"},
       {Keyword::Set, {"", "x"}, "the variable name is empty"},
       // What options give as they stand is held to the rules of a row.
       {Keyword::Set, {"A B", "v"},

@@ -60,11 +60,20 @@ Region find_region(std::string_view file) {
   const std::size_t offset = find_magic(file, 0);
   if (offset == std::string_view::npos)
     throw RegionError("not a launcher (no manifest region)");
+  return read_region_at(file, offset, file.size() - offset);
+}
+
+Region read_region_at(std::string_view file, std::size_t offset,
+                      std::size_t size) {
+  if (offset > file.size() || size > file.size() - offset)
+    throw RegionError("its manifest region's section runs past the end of "
+                      "the file");
   RegionView view;
   Fault fault;
-  if (!read_region(Bytes(file.data() + offset, file.size() - offset), view, fault))
+  if (!read_region(Bytes(file.data() + offset, size), view, fault))
     throw RegionError("damaged manifest region: " + text_of(fault.text()));
-  if (find_magic(file, offset + 1) != std::string_view::npos)
+  if (find_magic(file, 0) != offset ||
+      find_magic(file, offset + 1) != std::string_view::npos)
     throw RegionError("more than one manifest region");
   // The launcher never reads past the body, so this is the tools' own
   // check: every writer fills the rest with zero bytes, and a capacity

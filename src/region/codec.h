@@ -38,13 +38,22 @@ class RegionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The one region in `file`, read by region/reader.h, the launcher's own
-// reader. Throws RegionError: "not a launcher (no manifest region)", "more
-// than one manifest region" (a second magic anywhere in the file), "its
-// manifest region's capacity (C bytes) takes in bytes that are not zero
-// after its body; ..." (two checks of the file the launcher cannot make), or
-// "damaged manifest region: WHAT", WHAT in the words the launcher stops
-// with ("damaged launch manifest: WHAT").
+// The region of `file` that the launcher reads: the `size` bytes at
+// `offset`, the section its build put the region in (toolkit/elf_layout.h
+// finds it), read by region/reader.h, the launcher's own reader, from those
+// bytes alone. Throws RegionError: "more than one manifest region" (a magic
+// anywhere else in the file), "its manifest region's capacity (C bytes)
+// takes in bytes that are not zero after its body; ..." (two checks of the
+// file the launcher cannot make), or "damaged manifest region: WHAT", WHAT
+// in the words the launcher stops with ("damaged launch manifest: WHAT").
+Region read_region_at(std::string_view file, std::size_t offset,
+                      std::size_t size);
+
+// The region at the first magic of `file`, bytes with no executable around
+// them (a region on its own, as tests and fuzz targets build one), read as
+// read_region_at reads it with the rest of the file for its section.
+// Throws RegionError "not a launcher (no manifest region)" when there is no
+// magic, or as read_region_at.
 Region find_region(std::string_view file);
 
 // Whether `file` holds the region's magic anywhere: a launcher, whole or

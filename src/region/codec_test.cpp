@@ -124,9 +124,10 @@ TEST(RegionCodec, RefusesAManifestLargerThanTheRegion) {
   EXPECT_EQ(file, before);
 }
 
-// An installer that wrote its store over the slots in place may have
-// padded it with NUL bytes: inside a slot they are no damage.
-TEST(RegionCodec, ReadsNulBytesInsideASlot) {
+// A store written over the slots in place and padded with NUL bytes would
+// end every path at the store where the launcher hands it to the system:
+// inside a slot a NUL byte is damage as anywhere else.
+TEST(RegionCodec, RefusesNulBytesInsideASlot) {
   Region r = find_region(file_with(sample()));
   Field& field = r.ops[0].fields[0];
   ASSERT_FALSE(field.slots.empty());
@@ -135,7 +136,13 @@ TEST(RegionCodec, ReadsNulBytesInsideASlot) {
   field.text.replace(field.slots[0], 86, padded);
   std::string file = file_with(sample());
   write_region(file, r);
-  EXPECT_EQ(find_region(file).ops[0].fields[0].text, field.text);
+  try {
+    find_region(file);
+    ADD_FAILURE() << "read";
+  } catch (const RegionError& e) {
+    EXPECT_STREQ(e.what(), "damaged manifest region: operation 1 has a field "
+                           "holding a NUL byte");
+  }
 }
 
 TEST(RegionCodec, NamesWhatIsWrongWithARegion) {

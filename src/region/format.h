@@ -1,8 +1,10 @@
 // The manifest region: the block of bytes inside a launcher executable
 // that holds its launch manifest, read in place by the launcher at start
-// and written by the tools (vostc-make, vostc-relocate), which find it by
-// its magic in the file. It needs no library, so that both sides, the
-// freestanding launcher and the tools, include it.
+// and written by the tools (vostc-make, vostc-relocate), which find it
+// where the launcher does: the section of its own that the build puts it
+// in (kRegionSection), the whole of which the launcher reads. It needs no
+// library, so that both sides, the freestanding launcher and the tools,
+// include it.
 //
 // Layout. Every integer is an unsigned 32-bit little-endian number,
 // whatever the machine, so that a tool on one architecture writes the
@@ -55,6 +57,14 @@ inline constexpr uint32_t kPlaceholderLength = 86;
 inline constexpr char kPlaceholderByte = '_';
 // The capacity a launcher is built with unless the build says otherwise.
 inline constexpr uint32_t kDefaultCapacity = 16384;
+
+// The section of an ELF or PE launcher that holds its region and nothing
+// else, so that the section's size is the capacity the launcher was built
+// with: the bytes it reads. Eight bytes at most, which a PE section header
+// holds whole.
+#define VOSTC_REGION_SECTION ".vostc"
+inline constexpr char kRegionSection[] = VOSTC_REGION_SECTION;
+static_assert(sizeof kRegionSection - 1 <= 8);
 
 // What each operation does at run time, in manifest order; the fields are
 // those the comment names, in that order.

@@ -108,17 +108,12 @@ class Checker {
     return scan_text(what, nth, field);
   }
 
-  // Looks at every byte of the text for a NUL byte, which may only pad a
-  // store written in place inside a slot; eight at a time, with no early
-  // exit, so that the loop stays a few instructions a word.
+  // Looks at every byte of the text for a NUL byte, which would end it
+  // where the launcher hands it to the system; eight at a time, with no
+  // early exit, so that the loop stays a few instructions a word.
   bool scan_text(Bytes what, uint64_t nth, const FieldView& field) {
-    const char* text = field.text.data();
-    const size_t length = field.text.size();
-    if (!any_nul(text, length)) return true;
-    for (size_t at = 0; at < length; ++at)
-      if (text[at] == '\0' && !in_slot(field, at))
-        return name(what, nth) << " has a field holding a NUL byte", false;
-    return true;
+    if (!any_nul(field.text.data(), field.text.size())) return true;
+    return name(what, nth) << " has a field holding a NUL byte", false;
   }
 
   // zero_bytes of each word, the high-bit mask taken once at the end.
@@ -133,14 +128,6 @@ class Checker {
     found &= kEveryByte << 7;
     for (; i < n; ++i) found |= p[i] == '\0';
     return found != 0;
-  }
-
-  bool in_slot(const FieldView& field, size_t at) const {
-    for (uint32_t i = 0; i < field.slot_count; ++i)
-      if (at >= field.slot(i) && at - field.slot(i) < region_.slot_length)
-        return true;
-    return false;
-    return true;
   }
 
   size_t left() const { return static_cast<size_t>(end_ - at_); }

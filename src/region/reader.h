@@ -11,8 +11,9 @@
 //     a known opcode, exactly its number of fields and zero reserved bytes;
 //   - each field's slots begin in rising order, do not overlap, lie inside
 //     its text, and hold the recorded store where one is recorded;
-//   - no field holds a NUL byte outside its slots (an installer writing a
-//     store in place may pad it with NUL bytes) and each ends in one;
+//   - no field holds a NUL byte, inside its slots too (a store written in
+//     place and padded with NUL bytes would end every path at its store),
+//     and each ends in one;
 //   - the slot length is the placeholder's with no recorded store, or the
 //     recorded store's length; the store itself has no slots;
 //   - the operations end exactly at the body's end.
@@ -86,7 +87,8 @@ struct RegionView {
 };
 
 // Reads the region whose magic begins `bytes`, which run to the end of
-// what may hold it (the launcher's own region, or the rest of a file).
+// what may hold it: the section the launcher is built with, which the
+// launcher hands over whole and the tools find in a launcher's file.
 // True with `region` filled, or false with `fault` saying what is wrong.
 bool read_region(Bytes bytes, RegionView& region, Fault& fault);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "manifest/manifest_file.h"
+#include "manifest/row.h"
 #include "relocate/region_fixture.h"
 #include "toolkit/tool_error.h"
 
@@ -80,6 +82,75 @@ TEST(ManifestText, RefusesAFieldNoRowCanHold) {
   } catch (const ToolError& e) {
     EXPECT_STREQ(e.what(), "op 2 (set A) holds a newline byte, which no "
                            "manifest row can show");
+  }
+}
+
+// What an option of vostc-make takes is either refused, saying what is
+// wrong, or shown by --show as a row that reads back as the same operation.
+TEST(ManifestText, EveryValueAnOptionTakesReadsBackFromShow) {
+  using manifest::Keyword;
+  const std::string space_first =
+      "\" begins with a space, which no row can hold: fields are separated "
+      "by one space";
+  struct Case {
+    Keyword keyword;
+    std::vector<std::string> fields;
+    std::string refusal;  // empty: taken, and read back
+  } cases[] = {
+      {Keyword::Target, {"/opt/a b/prog"}, ""},
+      {Keyword::Target, {"C:\\Program Files\\x\\x.exe"}, ""},
+      {Keyword::Target, {"@STORE@ x/bin/t"}, ""},
+      {Keyword::Target, {" /x"}, "the field \" /x" + space_first},
+      {Keyword::Set, {"A", ""}, ""},
+      {Keyword::Set, {"A", "\tx  y #z"}, ""},
+      {Keyword::Set, {"A", " x"}, "the field \" x" + space_first},
+      {Keyword::SetDefault, {"A", "x"}, ""},
+      {Keyword::SetDefault, {"A", ""},
+       "the template is empty, which no row can hold; leave the row out"},
+      {Keyword::Unset, {"A"}, ""},
+      {Keyword::Prefix, {"A", "\t", "@STORE@/b"}, ""},
+      {Keyword::Prefix, {"A", "", "x"},
+       "the separator is empty, which no row can hold (it would be two "
+       "spaces in a row); write set NAME TEMPLATE$NAME"},
+      {Keyword::Suffix, {"A", ":", ""},
+       "the template is empty, which no row can hold; leave the row out"},
+      {Keyword::AddFlag, {"a  b\t c"}, ""},
+      {Keyword::AddFlag, {" x"}, "the field \" x" + space_first},
+      {Keyword::AppendFlag, {"#x"}, ""},
+      {Keyword::Argv0, {"my prog"}, ""},
+      {Keyword::Argv0, {"invoked"}, ""},
+      {Keyword::Argv0, {"Target"}, ""},
+      {Keyword::Argv0, {" x"}, "the field \" x" + space_first},
+      {Keyword::Chdir, {"@STORE@ dir"}, ""},
+      {Keyword::Chdir, {" x"}, "the field \" x" + space_first},
+      {Keyword::ClearEnv, {""}, ""},
+      {Keyword::ClearEnv, {"HOME TERM"}, ""},
+      {Keyword::ClearEnv, {" A"}, "the field \" A" + space_first},
+      {Keyword::ClearEnv, {"A  B"},
+       "two spaces in a row; the names are separated by one space"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string_view> fields(c.fields.begin(), c.fields.end());
+    SCOPED_TRACE(std::string(manifest::keyword_info(c.keyword).word) + " [" +
+                 (c.fields.empty() ? "" : c.fields.back()) + "]");
+    region::OwnedOperation op;
+    try {
+      op = manifest::make_operation(c.keyword, fields);
+    } catch (const manifest::RowError& e) {
+      EXPECT_EQ(e.what(), c.refusal);
+      continue;
+    }
+    EXPECT_EQ(c.refusal, "") << "taken";
+    const region::Region region = fixture::region_of({op});
+    const std::string shown = manifest_text(region, map_slots(region));
+    const manifest::ManifestFile back = manifest::parse_manifest(shown);
+    ASSERT_EQ(back.rows.size(), 1u) << shown;
+    EXPECT_EQ(back.rows[0].op.op, op.op) << shown;
+    ASSERT_EQ(back.rows[0].op.fields.size(), op.fields.size()) << shown;
+    for (std::size_t f = 0; f < op.fields.size(); ++f) {
+      EXPECT_EQ(back.rows[0].op.fields[f].text, op.fields[f].text) << shown;
+      EXPECT_EQ(back.rows[0].op.fields[f].slots, op.fields[f].slots) << shown;
+    }
   }
 }
 

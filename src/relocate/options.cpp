@@ -63,12 +63,16 @@ give the new file (only root may give a file to another user or to a group
 it is not in, or set file capabilities). A STORE that is not absolute,
 holds ':', which would split every search path the launcher sets, '$',
 which the launcher would expand, or a run of 86 '_', which it would take
-for a slot never relocated, or that ends in '/', is a bad command line.
+for a slot never relocated, or that ends in '/', is a bad command line. So
+is a Windows STORE (C:\store or \\server\share\store, for a Windows
+launcher) that holds what these may not (':' only at its drive), ';', a
+control byte or one of " * ? < > |, that ends in '\', or that begins
+with \\?\.
 
 Options:
   --from OLD   the store another installer wrote in place over the 86 '_'
                bytes of each slot: every slot must hold OLD with only '/'
-               or NUL bytes around it. For a launcher that vostc-relocate
+               bytes around it. For a launcher that vostc-relocate
                relocated before, OLD must name the store it records (and
                may be left out)
   --dry-run    list each slot (operation, field, byte where it begins,

@@ -53,7 +53,7 @@ std::string old_store(const region::Region& region, const SlotMap& map,
     if (!holds_padded(slot.text, *from))
       throw refusal(describe_slot(region, slot) + " holds " +
                     quoted_bytes(slot.text) + ", not " + quoted_bytes(*from) +
-                    " with only '/' or NUL bytes around it");
+                    " with only '/' bytes around it");
   return *from;
 }
 
@@ -68,6 +68,12 @@ RelocationPlan plan_relocation(const region::Region& current,
                  current.store != request.store;
   for (const SlotRef& slot : map.slots)
     plan.slots.push_back({describe_slot(current, slot), std::string(slot.text)});
+  // A launcher with no slot takes no store, however long: it is left as
+  // it is, and the caller says so.
+  if (map.slots.empty()) {
+    plan.region = current;
+    return plan;
+  }
 
   // The room the new store takes, counted before any of it is built: every
   // slot and the record change length by the same bytes in the text.

@@ -35,7 +35,7 @@ void expect_region(const region::Region& got, const region::Region& want) {
 
 TEST(Relocation, WritesTheStoreExactlyIntoEverySlot) {
   const std::string in_place =
-      std::string(70, '/') + "/old/pkg" + std::string(8, '\0');
+      std::string(70, '/') + "/old/pkg" + std::string(8, '/');
   struct Case {
     const char* what;
     region::Region from;
@@ -52,7 +52,7 @@ TEST(Relocation, WritesTheStoreExactlyIntoEverySlot) {
       {"recorded, --from naming it with a trailing slash",
        fixture::region_of(ops("/opt/pkg"), "/opt/pkg"), "/opt/pkg/",
        kLongStore, "/opt/pkg"},
-      {"written in place, padded with '/' and NUL",
+      {"written in place, padded with '/'",
        fixture::region_of(ops(in_place)), "/old/pkg", "/new", "/old/pkg"},
   };
   for (const Case& c : cases) {
@@ -127,15 +127,15 @@ TEST(Relocation, RefusesSlotsThatDoNotHoldWhatItIsTold) {
            padded + "\"); name that store with --from OLD"},
       {"written in place, another store", fixture::region_of(ops(padded)),
        "/old", "op 1 (target), path at byte 0 holds \"" + padded +
-                   "\", not \"/old\" with only '/' or NUL bytes around it"},
+                   "\", not \"/old\" with only '/' bytes around it"},
       {"written in place in part", fixture::region_of(mixed), "/old/pkg",
        "op 2 (prefix PATH), template at byte 0 holds \"" + kPlaceholder +
-           "\", not \"/old/pkg\" with only '/' or NUL bytes around it"},
+           "\", not \"/old/pkg\" with only '/' bytes around it"},
       {"one slot holding more than the store", fixture::region_of(longer),
        "/old/pkg",
        "op 4 (add-flag), argument at byte 7 holds \"" +
            std::string(74, '/') + "/old/pkg/bin\", not \"/old/pkg\" with "
-           "only '/' or NUL bytes around it"},
+           "only '/' bytes around it"},
       {"a slot that is not the recorded store", stray, {},
        "damaged manifest region: a slot of operation 2 holds \"/opt/pk_\", "
        "not the store it records"},

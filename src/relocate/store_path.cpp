@@ -12,8 +12,7 @@ using namespace toolkit;
 namespace {
 
 bool is_padding(std::string_view bytes) {
-  return bytes.find_first_not_of(std::string_view("/\0", 2)) ==
-         std::string_view::npos;
+  return bytes.find_first_not_of('/') == std::string_view::npos;
 }
 
 std::string_view without_trailing_slashes(std::string_view path) {
@@ -39,6 +38,13 @@ void check_new_store_path(std::string_view path) {
   if (path.find(':') != std::string_view::npos)
     throw ToolError(kBadUsage, "STORE holds ':', which would split every "
                                "search path the launcher sets");
+  check_store_text(path);
+  if (path.back() == '/')
+    throw ToolError(kBadUsage, "STORE ends in '/'; give it without: every "
+                               "path after a slot begins with its own '/'");
+}
+
+void check_store_text(std::string_view path) {
   if (path.find('$') != std::string_view::npos)
     throw ToolError(kBadUsage, "STORE holds '$', which the launcher would "
                                "expand as a variable wherever a template "
@@ -48,9 +54,6 @@ void check_new_store_path(std::string_view path) {
     throw ToolError(kBadUsage, "STORE holds a run of 86 '_', which the "
                                "launcher would take for a slot never "
                                "relocated and replace");
-  if (path.back() == '/')
-    throw ToolError(kBadUsage, "STORE ends in '/'; give it without: every "
-                               "path after a slot begins with its own '/'");
 }
 
 bool names_store(std::string_view old, std::string_view recorded) {

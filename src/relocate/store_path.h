@@ -3,7 +3,7 @@
 //
 //   names_store("/opt/pkg/", "/opt/pkg")               => true
 //   holds_padded(78 '/' + "/opt/pkg", "/opt/pkg")      => true
-//   holds_padded("/opt/pkg" + 78 NUL, "/opt/pkg")      => true
+//   holds_padded("/opt/pkg" + 78 NUL, "/opt/pkg")      => false
 //   holds_padded("/opt/pkg/x" + 76 '/', "/opt/pkg")    => false
 #pragma once
 
@@ -26,13 +26,18 @@ void check_store_path(std::string_view path, std::string_view role);
 // the launcher would not run what --show prints.
 void check_new_store_path(std::string_view path);
 
+// What no new store of either kind may hold, since the launcher reads the
+// store where it stands in its templates: '$' and a run of 86 '_'.
+void check_store_text(std::string_view path);
+
 // Whether `old`, given with --from, names the store `recorded`: the same
 // path, trailing slashes aside.
 bool names_store(std::string_view old, std::string_view recorded);
 
 // Whether `slot` holds `old` with nothing around it but the padding an
 // installer writes to fill a slot in place: '/' bytes, which leave the
-// path it names unchanged, or NUL bytes, which end it.
+// path it names unchanged. (NUL bytes would end every path at the store;
+// no region that holds them is read.)
 bool holds_padded(std::string_view slot, std::string_view old);
 
 }  // namespace vostc::relocate

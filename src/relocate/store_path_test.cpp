@@ -70,9 +70,10 @@ TEST(StorePath, FindsAnOldStoreInItsPadding) {
   } cases[] = {
       {s(78) + "/opt/pkg", "/opt/pkg", true},
       {"/opt/pkg" + s(78), "/opt/pkg", true},
-      {"/opt/pkg" + std::string(78, '\0'), "/opt/pkg", true},
-      {s(40) + "/opt/pkg" + s(20) + std::string(18, '\0'), "/opt/pkg", true},
-      {nul + "/opt/pkg" + nul, "/opt/pkg", true},
+      {s(40) + "/opt/pkg" + s(38), "/opt/pkg", true},
+      // NUL bytes would end every path at the store: no padding.
+      {"/opt/pkg" + std::string(78, '\0'), "/opt/pkg", false},
+      {nul + "/opt/pkg" + nul, "/opt/pkg", false},
       {"//srv/pkg" + s(77), "//srv/pkg", true},
       {"/opt/pkg", "/opt/pkg", true},
       {s(77) + "/opt/pkg/", "/opt/pkg/", true},

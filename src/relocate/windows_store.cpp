@@ -1,5 +1,7 @@
 #include "relocate/windows_store.h"
 
+#include "manifest/row.h"
+#include "relocate/store_path.h"
 #include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
@@ -7,34 +9,42 @@ namespace vostc::relocate {
 using toolkit::kBadUsage;
 using toolkit::ToolError;
 
-namespace {
-
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_slash(char c) { return c == '\\' || c == '/'; }
-
-}  // namespace
-
 bool is_windows_store(std::string_view p) {
-  if (p.size() >= 3 && is_letter(p[0]) && p[1] == ':' && is_slash(p[2]))
-    return true;
-  // \\server\share: both names present.
-  if (p.size() < 5 || !is_slash(p[0]) || !is_slash(p[1]) || is_slash(p[2]))
-    return false;
-  const std::size_t share = p.find_first_of("\\/", 2);
-  return share != std::string_view::npos && share + 1 < p.size() &&
-         !is_slash(p[share + 1]);
+  return manifest::is_windows_absolute(p);
 }
 
 void check_new_windows_store(std::string_view path) {
-  if (path.find('\0') != std::string_view::npos)
-    throw ToolError(kBadUsage, "STORE holds a NUL byte");
-  if (path.find('\n') != std::string_view::npos)
-    throw ToolError(kBadUsage, "STORE holds a newline byte");
+  // Under \\?\ (or \\.\) Windows takes every byte of a path as it
+  // stands, '/' too, which every path after a slot begins with.
+  if (path.size() >= 4 && (path[2] == '?' || path[2] == '.') &&
+      (path[3] == '\\' || path[3] == '/'))
+    throw ToolError(kBadUsage, "STORE begins with \\\\" + std::string(1, path[2]) +
+                                   "\\, under which Windows reads the '/' "
+                                   "after a slot as part of a name; give it as "
+                                   "C:\\store or \\\\server\\share\\store");
+  for (char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0) throw ToolError(kBadUsage, "STORE holds a NUL byte");
+    if (c == '\n') throw ToolError(kBadUsage, "STORE holds a newline byte");
+    if (c == '\t') throw ToolError(kBadUsage, "STORE holds a tab");
+    if (byte < 0x20)
+      throw ToolError(kBadUsage, "STORE holds a control byte, which no "
+                                 "Windows file name can");
+  }
   if (path.find(';') != std::string_view::npos)
     throw ToolError(kBadUsage, "STORE holds ';', which would split every "
                                "search path a Windows launcher sets");
   if (path.find(':', 2) != std::string_view::npos)
     throw ToolError(kBadUsage, "STORE holds ':' past its drive");
+  const std::size_t bad = path.find_first_of("\"*?<>|");
+  if (bad != std::string_view::npos)
+    throw ToolError(kBadUsage, std::string("STORE holds '") + path[bad] +
+                                   "', which no Windows file name can");
+  check_store_text(path);
+  if (path.back() == '\\' || path.back() == '/')
+    throw ToolError(kBadUsage, std::string("STORE ends in '") + path.back() +
+                                   "'; give it without: every path after a "
+                                   "slot begins with its own separator");
 }
 
 std::optional<std::string> store_kind_fault(std::string_view store, bool pe) {

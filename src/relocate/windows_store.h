@@ -19,9 +19,12 @@ namespace vostc::relocate {
 
 bool is_windows_store(std::string_view path);
 
-// Throws ToolError (bad usage) when a Windows STORE holds a NUL or newline
-// byte, ';', which would split every search path a Windows launcher sets,
-// or ':' past its drive.
+// Throws ToolError (bad usage) when a Windows STORE begins with \\?\ or
+// \\.\ (C:\x and UNC\... alike), holds a control byte (NUL, newline, tab
+// among them), ';', which would split every search path a Windows launcher
+// sets, ':' past its drive, a byte no Windows name may hold (" * ? < > |),
+// or what no store may hold (check_store_text), or ends in a separator:
+// the same refusals as a POSIX store, and Windows' own.
 void check_new_windows_store(std::string_view path);
 
 // Why STORE does not suit a launcher that is a PE file (`pe`) or not:

@@ -22,12 +22,14 @@ struct Layout {
   std::size_t phoff, shoff, phentsize, phnum, shentsize, shnum;
   std::size_t ph_size, ph_offset, ph_filesz, ph_flags;
   std::size_t sh_size_entry, sh_type, sh_offset, sh_size, sh_info;
+  std::size_t shstrndx, sh_link;
 };
 
-constexpr Layout kElf32 = {52, 4, 28, 32, 42, 44, 46, 48,
-                           32, 4, 16, 24, 40, 4, 16, 20, 28};
-constexpr Layout kElf64 = {64, 8, 32, 40, 54, 56, 58, 60,
-                           56, 8, 32, 4, 64, 4, 24, 32, 44};
+constexpr Layout kElf32 = {52, 4, 28, 32, 42, 44, 46, 48, 32,
+                           4,  16, 24, 40, 4, 16, 20, 28, 50, 24};
+constexpr Layout kElf64 = {64, 8, 32, 40, 54, 56, 58, 60, 56,
+                           8,  32, 4, 64, 4, 24, 32, 44, 62, 40};
+constexpr std::uint16_t kManySections = 0xffff;  // SHN_XINDEX
 
 class Reader {
  public:
@@ -97,7 +99,7 @@ std::uint64_t program_header_count(const Reader& r, const Layout& l) {
 
 std::optional<std::string> launcher_layout_fault(std::string_view bytes,
                                                  std::size_t offset,
-                                                 std::uint32_t capacity) {
+                                                 std::uint64_t capacity) {
   // A Windows launcher: the PE headers whole, the region in one
   // initialised section that is never written.
   if (is_pe(bytes)) {
@@ -195,15 +197,68 @@ std::optional<std::string> elf_layout_fault(std::string_view bytes) {
   return std::nullopt;
 }
 
+std::optional<SectionExtent> elf_section(std::string_view bytes,
+                                         std::string_view name) {
+  if (bytes.size() < 6) return std::nullopt;
+  const Layout& l = bytes[4] == 1 ? kElf32 : kElf64;
+  if (bytes.size() < l.header_size) return std::nullopt;
+  const Reader r(bytes, bytes[5] == 2);
+  const std::uint64_t shoff = r.read(l.shoff, l.word);
+  const std::uint64_t shentsize = r.read(l.shentsize, 2);
+  if (shoff == 0) return std::nullopt;
+  std::uint64_t shnum = r.read(l.shnum, 2);
+  if (shnum == 0) shnum = r.read(shoff + l.sh_size, l.word);
+  std::uint64_t names = r.read(l.shstrndx, 2);
+  if (names == kManySections) names = r.read(shoff + l.sh_link, 4);
+  if (names >= shnum) return std::nullopt;
+  auto header = [&](std::uint64_t i) { return shoff + i * shentsize; };
+  const std::uint64_t table = r.read(header(names) + l.sh_offset, l.word);
+  const std::uint64_t table_size = r.read(header(names) + l.sh_size, l.word);
+  if (r.read(header(names) + l.sh_type, 4) == kNoBits || table > bytes.size())
+    return std::nullopt;
+  const std::string_view strings = bytes.substr(table, table_size);
+  for (std::uint64_t i = 0; i < shnum; ++i) {
+    const std::uint64_t at = r.read(header(i), 4);
+    if (at >= strings.size()) continue;
+    const std::string_view own = strings.substr(at);
+    if (own.substr(0, own.find('\0')) != name) continue;
+    if (r.read(header(i) + l.sh_type, 4) == kNoBits) return std::nullopt;
+    return SectionExtent{r.read(header(i) + l.sh_offset, l.word),
+                         r.read(header(i) + l.sh_size, l.word)};
+  }
+  return std::nullopt;
+}
+
 region::Region launcher_region(std::string_view bytes, const std::string& name) {
+  auto refuse = [&](const std::string& what) {
+    return ToolError(kFailed, name + ": " + what);
+  };
+  const bool pe = is_pe(bytes);
+  if (!pe && bytes.substr(0, 4) != "\177ELF")
+    throw refuse(region::holds_magic(bytes)
+                     ? "not a launcher (not an ELF or PE executable)"
+                     : "not a launcher (no manifest region)");
+  if (auto fault = elf_layout_fault(bytes))
+    throw refuse("cut short or damaged: " + *fault);
+  // Where the launcher reads its region: the whole of its own section,
+  // whatever the region's header or the bytes around it say.
+  const std::optional<SectionExtent> section =
+      pe ? pe_section(bytes, region::kRegionSection)
+         : elf_section(bytes, region::kRegionSection);
+  if (!section) throw refuse("not a launcher (no manifest region)");
+  if (section->offset > bytes.size() ||
+      section->size > bytes.size() - section->offset)
+    throw refuse("cut short or damaged: its section " +
+                 std::string(region::kRegionSection) +
+                 " runs past the end of the file");
   region::Region region;
   try {
-    region = region::find_region(bytes);
+    region = region::read_region_at(bytes, section->offset, section->size);
   } catch (const region::RegionError& error) {
-    throw ToolError(kFailed, name + ": " + error.what());
+    throw refuse(error.what());
   }
-  if (auto fault = launcher_layout_fault(bytes, region.offset, region.capacity))
-    throw ToolError(kFailed, name + ": " + *fault);
+  if (auto fault = launcher_layout_fault(bytes, section->offset, section->size))
+    throw refuse(*fault);
   return region;
 }
 

@@ -21,12 +21,19 @@
 #include <string_view>
 
 #include "region/codec.h"
+#include "toolkit/pe_layout.h"
 
 namespace vostc::toolkit {
 
 // What part of the layout lies past the end of `bytes`, or is unreadable,
 // in words for the user; nothing when the layout fits.
 std::optional<std::string> elf_layout_fault(std::string_view bytes);
+
+// The section named `name` of the ELF file `bytes`, whose layout
+// elf_layout_fault found sound; nothing when it has none (or no section
+// headers, or a name table that cannot be read).
+std::optional<SectionExtent> elf_section(std::string_view bytes,
+                                         std::string_view name);
 
 // What keeps the file `bytes` from being a launcher whose manifest region
 // is the `capacity` bytes at `offset`, in words for the user; nothing when
@@ -46,12 +53,22 @@ std::optional<std::string> elf_layout_fault(std::string_view bytes);
 //                                                   read-only segment"
 std::optional<std::string> launcher_layout_fault(std::string_view bytes,
                                                  std::size_t offset,
-                                                 std::uint32_t capacity);
+                                                 std::uint64_t capacity);
 
 // The manifest region of the launcher file `bytes` (`name` in reports),
-// once the file is known to be a launcher whose region the launcher itself
-// reads: what both tools check before they show or write anything.
-// ToolError(kFailed, "<name>: <what>") otherwise.
+// found where the launcher finds it, in the section region::kRegionSection
+// of its ELF or PE file, and read from that section's bytes alone, as the
+// launcher reads them; once the file is known to be a launcher whose
+// region the launcher itself reads: what both tools check before they show
+// or write anything. ToolError(kFailed, "<name>: <what>") otherwise.
+//
+//   a launcher as built                       => its region
+//   its region's magic damaged, a region
+//   copied into the bytes of its body         => "damaged manifest region:
+//                                                its magic is damaged"
+//   the header's capacity past its section    => "damaged manifest region:
+//                                                capacity C runs past the
+//                                                end of the N bytes ..."
 region::Region launcher_region(std::string_view bytes, const std::string& name);
 
 }  // namespace vostc::toolkit

@@ -13,6 +13,7 @@ struct Extent {
   std::uint32_t type = 1;  // a section's type (8 takes no file space), or a
                            // segment's (1 is loaded)
   std::uint32_t flags = 4;  // a segment's: 4 readable, 2 writable
+  std::uint32_t name = 0;   // a section's: its name's offset in the names
 };
 
 // A small ELF file of either class and byte order: the header, its
@@ -23,6 +24,7 @@ struct Image {
   std::vector<Extent> segments, sections;
   std::size_t file_size = 0x800;
   bool many_sections = false;  // the count in the first section header
+  std::uint16_t names = 0;     // the section that holds the names
 
   std::string bytes() const {
     std::string b(file_size, '\0');
@@ -38,6 +40,7 @@ struct Image {
     put(b, is64 ? 56 : 44, segments.size(), 2);
     put(b, is64 ? 58 : 46, sh, 2);
     put(b, is64 ? 60 : 48, many_sections ? 0 : sections.size(), 2);
+    put(b, is64 ? 62 : 50, names, 2);
     for (std::size_t i = 0; i < segments.size(); ++i) {
       const std::size_t at = phoff + i * ph;
       put(b, at, segments[i].type, 4);
@@ -47,6 +50,7 @@ struct Image {
     }
     for (std::size_t i = 0; i < sections.size(); ++i) {
       const std::size_t at = shoff + i * sh;
+      put(b, at, sections[i].name, 4);
       put(b, at + 4, sections[i].type, 4);
       put(b, at + (is64 ? 24 : 16), sections[i].offset, word);
       put(b, at + (is64 ? 32 : 20), sections[i].size, word);
@@ -61,6 +65,35 @@ struct Image {
       b[at + (big ? size - 1 - i : i)] = static_cast<char>(value >> (8 * i));
   }
 };
+
+// The region's section is found by its name, in either class and byte
+// order; a name table that cannot be read finds nothing.
+TEST(ElfLayout, FindsASectionByItsName) {
+  for (bool is64 : {false, true}) {
+    for (bool big : {false, true}) {
+      SCOPED_TRACE(std::string(is64 ? "64" : "32") + (big ? " big" : " little"));
+      Image image;
+      image.is64 = is64;
+      image.big = big;
+      image.sections = {{0, 0, 0},
+                        {0x300, 0x20, 3, 4, 1},
+                        {0x400, 0x100, 1, 4, 11},
+                        {0x500, 0x80, 1, 4, 18}};
+      image.names = 1;
+      std::string b = image.bytes();
+      const std::string names("\0.shstrtab\0.vostc\0.rodata\0", 26);
+      b.replace(0x300, names.size(), names);
+      const auto found = elf_section(b, ".vostc");
+      ASSERT_TRUE(found);
+      EXPECT_EQ(found->offset, 0x400u);
+      EXPECT_EQ(found->size, 0x100u);
+      EXPECT_EQ(elf_section(b, ".rodata")->offset, 0x500u);
+      EXPECT_FALSE(elf_section(b, ".vost"));
+      image.names = 9;  // no such section
+      EXPECT_FALSE(elf_section(image.bytes(), ".vostc"));
+    }
+  }
+}
 
 TEST(ElfLayout, EveryClassAndByteOrderIsRead) {
   for (bool is64 : {false, true}) {

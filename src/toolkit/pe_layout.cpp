@@ -43,6 +43,26 @@ std::size_t pe_header(std::string_view b) {
 
 }  // namespace
 
+std::optional<SectionExtent> pe_section(std::string_view b,
+                                        std::string_view name) {
+  const std::size_t pe = pe_header(b);
+  if (pe == 0 || pe + 24 > b.size()) return std::nullopt;
+  const std::uint64_t table = pe + 24 + le(b, pe + 20, 2);
+  const std::uint64_t count = le(b, pe + 6, 2);
+  if (table + count * kSectionHeader > b.size()) return std::nullopt;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::size_t at = table + i * kSectionHeader;
+    std::string_view own = b.substr(at, 8);
+    own = own.substr(0, own.find('\0'));
+    if (own != name) continue;
+    const std::uint64_t virtual_size = le(b, at + 8, 4);
+    const std::uint64_t raw_size = le(b, at + 16, 4);
+    return SectionExtent{le(b, at + 20, 4),
+                         raw_size < virtual_size ? raw_size : virtual_size};
+  }
+  return std::nullopt;
+}
+
 bool is_pe(std::string_view bytes) { return pe_header(bytes) != 0; }
 
 std::optional<std::string> pe_layout_fault(std::string_view b,

@@ -17,11 +17,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vostc::toolkit {
+
+// A section's bytes in the file.
+struct SectionExtent {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
 
 // True when `bytes` begin as a PE file: "MZ", and "PE\0\0" at the offset
 // the DOS header names.
@@ -34,5 +41,11 @@ bool is_pe(std::string_view bytes);
 std::optional<std::string> pe_layout_fault(std::string_view bytes,
                                            std::size_t region_offset,
                                            std::size_t region_size);
+
+// The section named `name` of the PE file `bytes`, as much of it as the
+// loader maps from the file; nothing when the file has none, or its
+// section table cannot be read.
+std::optional<SectionExtent> pe_section(std::string_view bytes,
+                                        std::string_view name);
 
 }  // namespace vostc::toolkit

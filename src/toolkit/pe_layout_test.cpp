@@ -117,6 +117,23 @@ TEST(PeLayout, Faults) {
   }
 }
 
+// A section is found by its name in the table, its size what the loader
+// maps of it from the file.
+TEST(PeLayout, FindsASectionByItsName) {
+  Image image;
+  image.sections.push_back({".vostc", 0x800, 0x200, 0x110, kRdata});
+  const std::string bytes = image.bytes();
+  const auto found = pe_section(bytes, ".vostc");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->offset, 0x800u);
+  EXPECT_EQ(found->size, 0x110u);
+  EXPECT_EQ(pe_section(bytes, ".rdata")->size, 0x400u);
+  EXPECT_FALSE(pe_section(bytes, ".vost"));
+  EXPECT_FALSE(pe_section(Image{}.bytes(), ".vostc"));
+  // A table that runs past the file is not read.
+  EXPECT_FALSE(pe_section(bytes.substr(0, 0x98 + 240 + 40), ".rdata"));
+}
+
 TEST(PeLayout, OtherFormatsAreNotItsConcern) {
   std::string elf = "\177ELF" + std::string(200, '\0');
   std::string mz_only = "MZ" + std::string(200, '\0');  // no PE header

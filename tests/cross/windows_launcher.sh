@@ -266,6 +266,44 @@ if [ $status -eq 1 ] && grep -q "cut.exe: cut short or damaged: .*past the end o
 then echo "ok: a launcher cut short is refused"
 else fail "a launcher cut short is refused (status $status)"; cat "$work/out"; fi
 
+# A target outside the store, spaces and all, as under C:\Program Files.
+mkdir -p "$cstore/my dir"
+cp "$tools/probe.exe" "$cstore/my dir/probe.exe"
+quiet "vostc-make, a target with a space" "$make" --launcher "$base" \
+  -o "$tree/bin/spaced.exe" --target 'C:\vostc store\my dir\probe.exe'
+runw "$work/out" "$work/err" "$tree/bin/spaced.exe" x
+grep '^argv' "$work/out" >"$work/got"
+printf '%s\n' 'argv:0:C:\vostc store\my dir\probe.exe' 'argv:1:x' >"$work/expected"
+if cmp -s "$work/expected" "$work/got"; then echo "ok: a target with a space"
+else fail "a target with a space"; diff -u "$work/expected" "$work/got"; cat "$work/err"; fi
+
+# Quoted, argument 0 may not end in '\', which the C runtime and
+# CommandLineToArgvW would read two ways; it is refused as '"' is, by
+# vostc-make, and by the launcher should its region say so all the same.
+"$make" --launcher "$base" -o "$tree/bin/arg0.exe" \
+  --target '@STORE@/bin/probe.exe' --argv0 'my prog\' >"$work/out" 2>&1
+status=$?
+if [ $status -eq 1 ] && grep -q "holds a blank and ends in" "$work/out" &&
+   [ ! -e "$tree/bin/arg0.exe" ]
+then echo "ok: vostc-make refuses argument 0 ending in a backslash"
+else fail "vostc-make refuses argument 0 ending in a backslash (status $status)"
+     cat "$work/out"; fi
+quiet "vostc-make, argv0 my progX" "$make" --launcher "$base" \
+  -o "$tree/bin/arg0.exe" --target '@STORE@/bin/probe.exe' --argv0 'my progX'
+perl -pi -e 's/my progX/my prog\\/' "$tree/bin/arg0.exe"
+check "argument 0 ending in a backslash" 2 "" \
+  "Fatal error: exception Unix.Unix_error(Unix.EINVAL, \"execve\", \"my prog\\\\\")
+" "$tree/bin/arg0.exe" x
+
+# A store the caller could steer through '$' is refused, the file untouched.
+cp "$relocated" "$work/before.exe"
+"$relocate" "$relocated" 'Z:\w\store$X' >"$work/out" 2>&1
+status=$?
+if [ $status -eq 2 ] && grep -q "STORE holds '\\$'" "$work/out" &&
+   cmp -s "$work/before.exe" "$relocated"
+then echo "ok: a store holding '\$' is refused"
+else fail "a store holding '\$' is refused (status $status)"; cat "$work/out"; fi
+
 [ $failures -eq 0 ] || exit 1
-rm -rf "$cstore"  "$tree" "$work/out" "$work/err" "$work/expected" "$work/expected_err" \
+rm -rf "$cstore"  "$tree" "$work/before.exe" "$work/out" "$work/err" "$work/expected" "$work/expected_err" \
        "$work/log" "$work/pe" "$work/got" "$work/env" "$work/code"
