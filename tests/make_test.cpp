@@ -561,6 +561,14 @@ TEST(MakeWarnings, WarnOrRefuseWithStrict) {
        "where P is unbound or empty, $P leaves the middle ':' element empty, which "
        "a search path takes for the working directory; use prefix and suffix P : "
        "... instead"},
+      {"set PATH $PATH",
+       "where PATH is unbound or empty, $PATH leaves PATH empty, which a search "
+       "path takes for the working directory; drop the row to keep PATH as it "
+       "is, or use prefix PATH : ... to add to it"},
+      {"unset P\nset P $P", "where P is unbound or empty, $P leaves P empty, "
+                            "which a search path takes for the working "
+                            "directory; drop the row to keep P as it is, or use "
+                            "prefix P : ... to add to it"},
       {"argv0 Invoked", "argv0 \"Invoked\" is the fixed word \"Invoked\", not the "
                         "mode invoked; write argv0 invoked"},
       {"argv0 TARGET", "argv0 \"TARGET\" is the fixed word \"TARGET\", not the "
@@ -574,6 +582,9 @@ TEST(MakeWarnings, WarnOrRefuseWithStrict) {
       {"set 1X v\nset A $1X", ""},
       {"set A $HOME/x:y", ""},
       {"set P /a:$Q", ""},
+      {"set P /b\nset P $P", ""},
+      {"set P $Q", ""},
+      {"set P $P/x", ""},
       {"add-flag ${X}$", ""},
       {"argv0 invoked\nargv0 tool", ""},
       {"target @STORE@/none", ""},

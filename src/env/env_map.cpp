@@ -417,7 +417,11 @@ void apply_env_operation(EnvMap& map, const Operation& op, bool secure) {
       entry += name;
       entry += '=';
       if (secure) {
-        expand_privileged(map, value, entry, name.size() + 1);
+        // What the caller's absent values leave empty is no value at all.
+        if (expand_privileged(map, value, entry, name.size() + 1)) {
+          map.unset(name);
+          return;
+        }
       } else {
         expand_into(map, value, entry);
       }

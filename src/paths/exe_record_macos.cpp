@@ -29,4 +29,11 @@ bool platform_exe_path(Bytes& path, int& error) {
   return false;
 }
 
+// The C library's getcwd finds a long directory itself, and asks for a
+// larger buffer with ERANGE; ENAMETOOLONG is the platform's last word.
+bool platform_long_cwd(Bytes&, int& error) {
+  error = ENAMETOOLONG;
+  return false;
+}
+
 }  // namespace vostc
