@@ -667,7 +667,8 @@ int main(int argc, char** argv) {
       &l.wrapper, &l.env,      &l.vostc_env, &l.floor_env,     &l.floor_musl_env};
   std::printf("Launch time, %zu inherited variables, %d rounds (medians; "
               "----env prints to /dev/null):\n", large.size(), big_rounds);
-  std::vector<double> b = interleaved_medians(big_launches, big_rounds);
+  std::vector<double> big_cpu;
+  std::vector<double> b = interleaved_medians(big_launches, big_rounds, &big_cpu);
   print_launch_table({big_launches.begin(), big_launches.begin() + 7},
                      {b.begin(), b.begin() + 7}, 3, 4);
   for (std::size_t i = 7; i < 10; ++i)
@@ -675,7 +676,9 @@ int main(int argc, char** argv) {
   const double exec_ratio = (b[1] - b[0]) / (b[3] - b[0]),
                env_ratio = b[7] / b[9];
   std::printf("  exec mode, vostc added / musl floor added: %.2fx (target <= "
-              "1.10x: %s)\n", exec_ratio, verdict(exec_ratio <= 1.10));
+              "1.10x: %s); in CPU time %.2fx\n", exec_ratio,
+              verdict(exec_ratio <= 1.10),
+              (big_cpu[1] - big_cpu[0]) / (big_cpu[3] - big_cpu[0]));
   std::printf("  ----env, vostc / musl floor: %.2fx (target <= 1.20x: %s)\n",
               env_ratio, verdict(env_ratio <= 1.20));
   std::printf("  over the glibc floor: exec mode %.2fx, ----env %.2fx\n\n",
