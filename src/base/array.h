@@ -149,14 +149,9 @@ class Text {
   }
 
   // The bytes with a NUL byte after them, left where they are: the view
-  // stays valid for the run, and the Text starts anew.
-  Bytes finish() {
-    bytes_.push_back('\0');
-    bytes_.shrink_to_fit();
-    Bytes done(bytes_.data(), bytes_.size() - 1);
-    bytes_ = Array<char>();
-    return done;
-  }
+  // stays valid for the run, and the Text starts anew. The room reserved
+  // past them goes back to the arena where it can.
+  Bytes finish();
 
  private:
   // Room for `n` more bytes and the NUL byte of finish().

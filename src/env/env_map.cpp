@@ -345,6 +345,15 @@ __attribute__((no_sanitize("address"))) inline bool bounded_by_next(
   return distance - 1 < EnvEntries::kLongEntry && next[-1] == '\0';
 }
 
+// Lists `binding` in `long_entries` where its entry is kLongEntry bytes
+// long or more. Out of the seeding loop, which reaches it only for an
+// entry that the next one's place does not show to be short.
+[[gnu::noinline]] void list_if_long(Array<uint32_t>& long_entries,
+                                    const char* entry, size_t binding) {
+  if (at_least(entry, EnvEntries::kLongEntry))
+    long_entries.push_back(static_cast<uint32_t>(binding));
+}
+
 }  // namespace
 
 // store for every entry of the process environment, with the probe of
@@ -366,7 +375,9 @@ void EnvMap::seed(const char* const* environ, size_t count) {
     const size_t name_length = name_end(entry);
     if (entry[name_length] == '\0') continue;
     const Bytes name(entry, name_length);
-    const uint64_t h = keyed_hash(key_, name);
+    // Written out only where names compare as bytes: folding their case
+    // makes the hash too large to repeat here.
+    const uint64_t h = kEnvNamesFoldCase ? hash(name) : keyed_hash(key_, name);
     const uint32_t tag = static_cast<uint32_t>(h >> (32 + shift));
     size_t slot = h & mask;
     size_t binding;
@@ -384,8 +395,7 @@ void EnvMap::seed(const char* const* environ, size_t count) {
     }
     entries[binding] = entry;
     if (i + 1 < count && bounded_by_next(entry, environ[i + 1])) continue;
-    if (at_least(entry, EnvEntries::kLongEntry))
-      list_.long_entries.push_back(static_cast<uint32_t>(binding));
+    list_if_long(list_.long_entries, entry, binding);
   }
   list_.entries.set_size(bound);
 }
