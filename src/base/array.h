@@ -79,6 +79,12 @@ class Array {
     if (size_ == capacity_) reserve(capacity_ < 8 ? 8 : 2 * capacity_);
     data_[size_++] = value;
   }
+  // Gives the capacity past the size back to the arena, where nothing was
+  // allocated after the buffer; the array keeps its elements either way.
+  void shrink_to_fit() {
+    if (arena().trim(data_, capacity_ * sizeof(T), size_ * sizeof(T)))
+      capacity_ = size_;
+  }
   void pop_back() { --size_; }
   void clear() { size_ = 0; }
   // Grows within the capacity without writing the new elements, or shrinks.
@@ -143,13 +149,9 @@ class Text {
   }
 
   // The bytes with a NUL byte after them, left where they are: the view
-  // stays valid for the run, and the Text starts anew.
-  Bytes finish() {
-    bytes_.push_back('\0');
-    Bytes done(bytes_.data(), bytes_.size() - 1);
-    bytes_ = Array<char>();
-    return done;
-  }
+  // stays valid for the run, and the Text starts anew. The room reserved
+  // past them goes back to the arena where it can.
+  Bytes finish();
 
  private:
   // Room for `n` more bytes and the NUL byte of finish().

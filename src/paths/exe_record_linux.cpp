@@ -33,6 +33,8 @@ bool platform_exe_path(Bytes& path, int& error) {
     return false;
   }
   buf[n] = '\0';
+  // Only the path's bytes stay taken: the next allocation follows them.
+  arena().trim(buf, kSize, static_cast<size_t>(n) + 1);
   path = Bytes(buf, static_cast<size_t>(n));
   return true;
 }

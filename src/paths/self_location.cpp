@@ -24,7 +24,13 @@ Bytes read_start_cwd() {
   size_t size = 4096;
   for (;;) {
     char* const buf = arena().allocate_array<char>(size);
-    if (getcwd(buf, size) != nullptr) return Bytes(buf, strlen(buf));
+    if (getcwd(buf, size) != nullptr) {
+      const size_t length = strlen(buf);
+      // The path is usually a few dozen bytes: what follows it goes on in
+      // the page it was written to.
+      arena().trim(buf, size, length + 1);
+      return Bytes(buf, length);
+    }
     if (errno == ERANGE && size <= static_cast<size_t>(-1) / 4) {
       size *= 2;
       continue;
@@ -80,6 +86,8 @@ Bytes read_link(Bytes p) {
     const size_t length = static_cast<size_t>(n);
     if (length < target.capacity()) {
       target.data()[length] = '\0';
+      target.set_size(length + 1);
+      target.shrink_to_fit();
       return Bytes(target.data(), length);
     }
     target.reserve(2 * target.capacity());
