@@ -258,8 +258,9 @@ TEST(MainSequenceTest, ShippedLauncherRunsTheDesignsExample) {
         run_main_sequence(shipped, s, Slice<Bytes>(args.data(), args.size()));
     EXPECT_EQ(plan.mode, c.mode);
     // Env mode prints no target, so it has none rewritten.
-    if (c.mode != Mode::Env)
+    if (c.mode != Mode::Env) {
       EXPECT_EQ(plan.target, "/opt/pkg/3/i/vost-ecbbc26e/bin/vostc.exe");
+    }
     EXPECT_EQ(strings(plan.argv), c.argv);
     EXPECT_EQ(sorted(plan.envList), kEmptyEnvList);
   }

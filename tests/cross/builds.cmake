@@ -1,8 +1,8 @@
 # The launcher cross-built for aarch64 and for Windows, and the small
-# Windows programs of the Windows test: built with the rest of the build, in
-# parallel with it, so that the cross tests only run them. Each launcher is
-# a nested build of this source tree with its toolchain, kept between builds
-# so that only what changed is built again. Where a cross compiler is
+# Windows programs and wine prefix of the Windows test: made by the build,
+# in parallel with the rest, so that the cross tests only run them. Each
+# launcher is a nested build of this source tree with its toolchain, kept
+# between builds so that only what changed is built again. Where a cross compiler is
 # missing nothing is built here, and the test says what to install.
 include(ExternalProject)
 
@@ -58,5 +58,19 @@ if(VOSTC_MINGW_GCC AND VOSTC_MINGW_GXX)
       VERBATIM)
     list(APPEND programs ${exe})
   endforeach()
+
+  # The wine prefix the test runs in (the test's own WINEPREFIX), made by
+  # the build where wine is installed.
+  find_program(VOSTC_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+  if(VOSTC_WINE)
+    set(prefix ${CMAKE_CURRENT_BINARY_DIR}/cross_windows/prefix)
+    add_custom_command(OUTPUT ${prefix}/.made
+      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/cross/wine_prefix.sh ${VOSTC_WINE}
+              ${prefix} ${VOSTC_CROSS_WINDOWS_TOOLS}/probe.exe
+      DEPENDS ${VOSTC_CROSS_WINDOWS_TOOLS}/probe.exe
+              ${CMAKE_CURRENT_SOURCE_DIR}/cross/wine_prefix.sh
+      VERBATIM)
+    list(APPEND programs ${prefix}/.made)
+  endif()
   add_custom_target(vostc_windows_test_programs ALL DEPENDS ${programs})
 endif()

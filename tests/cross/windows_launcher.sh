@@ -83,7 +83,8 @@ spawn() {
 base=$build/vostc-base.exe
 [ -f "$build/vostc.exe" ] || fail "the build made no vostc.exe"
 
-# The first run makes the wine prefix.
+# The first run makes the wine prefix, where the build has not made it
+# (tests/cross/wine_prefix.sh).
 quiet "starting wine" "$wine" "$tools/probe.exe"
 
 # No C runtime of C++, nothing but the system's own libraries.
