@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "support/process.h"
+#include "support/seed.h"
 #include "support/temp_tree.h"
 
 namespace vostc::testing {
@@ -311,8 +312,8 @@ TEST(RelocateHostile, KillsLeaveNoTemporaryCopyBehind) {
   ASSERT_EQ(relocate({launcher, "/opt/pkg"}).status, 0);
   const std::string relocated = read_file(launcher);
   ASSERT_NE(relocated, original);
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
+  const unsigned seed = test_seed();
+  SCOPED_TRACE(seed_note(seed));
   std::mt19937 random(seed);
   // Up to a little longer than a whole run takes, fsync included.
   std::uniform_int_distribution<int> delay_us(0, 60000);

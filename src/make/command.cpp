@@ -10,7 +10,7 @@
 #include "make/make_error.h"
 #include "make/operations.h"
 #include "make/options.h"
-#include "toolkit/command_line.h"
+#include "toolkit/option_syntax.h"
 
 namespace vostc::make {
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "make/make_error.h"
-#include "toolkit/command_line.h"
+#include "toolkit/option_syntax.h"
 
 namespace vostc::make {
 

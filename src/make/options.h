@@ -41,7 +41,7 @@ struct Options {
 // Parses the arguments after argument 0. Options may come before or after
 // the MANIFEST operand, and "--" ends them. Throws MakeError (bad usage) on
 // any mistake; "--help" (or "-h") and "--version" before any "--" win over
-// everything else (toolkit/command_line.h).
+// everything else (toolkit/option_syntax.h).
 Options parse_options(const std::vector<std::string_view>& args);
 
 // The text that --help prints.

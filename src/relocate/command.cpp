@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +17,7 @@
 #include "relocate/slots.h"
 #include "relocate/tree_check.h"
 #include "relocate/windows_store.h"
-#include "toolkit/command_line.h"
+#include "toolkit/option_syntax.h"
 #include "toolkit/elf_layout.h"
 #include "toolkit/pe_layout.h"
 #include "toolkit/tool_error.h"
@@ -95,13 +94,9 @@ std::string show(const std::string& launcher) {
 std::vector<CheckLine> check(const std::string& launcher) {
   LauncherFile file = LauncherFile::open(launcher, false);
   const region::Region region = toolkit::launcher_region(file.bytes(), file.name());
-  // The launcher finds its fallback from its file, every link followed.
-  char resolved[PATH_MAX];
-  if (::realpath(launcher.c_str(), resolved) == nullptr)
-    throw ToolError(kFailed, "cannot read \"" + launcher + "\": " +
-                                 std::strerror(errno));
   try {
-    return check_launcher(launcher, resolved, region,
+    // The launcher finds its fallback from its file, every link followed.
+    return check_launcher(launcher, file.path(), region,
                           toolkit::is_pe(file.bytes()));
   } catch (const ToolError& error) {
     throw about(launcher, error);

@@ -50,7 +50,8 @@ LauncherFile LauncherFile::open(const std::string& name, bool to_replace) {
   file.name_ = name;
   char resolved[PATH_MAX];
   if (::realpath(name.c_str(), resolved) == nullptr) throw read_error(name);
-  const std::string path = resolved;
+  file.path_ = resolved;
+  const std::string& path = file.path_;
   const std::size_t slash = path.rfind('/');
   file.dir_ = slash == 0 ? "/" : path.substr(0, slash);
   file.base_ = path.substr(slash + 1);

@@ -27,6 +27,8 @@ class LauncherFile {
   static LauncherFile open(const std::string& name, bool to_replace);
 
   const std::string& name() const { return name_; }
+  // Its absolute path with every symbolic link followed.
+  const std::string& path() const { return path_; }
   const std::string& bytes() const { return bytes_; }
 
   // Replaces the file with `bytes`, keeping its owner, group, mode and
@@ -38,6 +40,7 @@ class LauncherFile {
   LauncherFile() = default;
 
   std::string name_;  // as the user gave it, for messages
+  std::string path_;
   std::string dir_;   // with symbolic links followed
   std::string base_;
   toolkit::UniqueFd dir_fd_;

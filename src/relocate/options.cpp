@@ -2,7 +2,7 @@
 
 #include "relocate/store_path.h"
 #include "relocate/windows_store.h"
-#include "toolkit/command_line.h"
+#include "toolkit/option_syntax.h"
 #include "toolkit/tool_error.h"
 
 namespace vostc::relocate {

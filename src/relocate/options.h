@@ -32,7 +32,7 @@ struct Options {
 // and OLD are checked with check_new_store_path and check_store_path.
 // Throws ToolError (bad usage) on any mistake; "--help" (or "-h") and
 // "--version" anywhere before "--" win over everything else
-// (toolkit/command_line.h).
+// (toolkit/option_syntax.h).
 Options parse_options(const std::vector<std::string_view>& args);
 
 // The text that --help prints.
