@@ -600,6 +600,13 @@ TEST(MakeBatch, NamesAreCheckedAgainstTheDirectoryFirst) {
     EXPECT_EQ(region::find_region(read_file(bin + "/" + name)).ops.size(), 1u);
   }
 
+  // No launcher takes the name of the tools' own files.
+  r = make({"--launcher", VOSTC_BASE, "-o", bin + "/.vostc-lock", "--target", "/bin/sh"});
+  EXPECT_EQ(r.err, "vostc-make: " + bin + "/.vostc-lock: cannot write: \".vostc-lock\" "
+                   "is a name the tools give their own files there; name the "
+                   "launcher otherwise\n");
+  EXPECT_EQ(r.status, 1);
+
   // Only a batch picks names of its own; -o replaces what it is told to.
   r = make({"--launcher", VOSTC_BASE, "--force", "-o", bin + "/x", "--target", "/t"});
   EXPECT_EQ(r.err, "vostc-make: --force: only a batch (-d) refuses to replace "

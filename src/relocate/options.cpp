@@ -33,8 +33,9 @@ the store it holds already writes nothing.
 A LAUNCHER that is a directory stands for the launchers directly in it (not
 in its subdirectories): the regular files there that hold one manifest
 region, damaged or not, in name order. Everything else in it, symbolic
-links included, is skipped without a word; a directory with no launcher in
-it is an error.
+links included, is skipped without a word, but a file that cannot be read,
+which may be a launcher (set-ID ones are often 0711), is an error naming
+it; a directory with no launcher in it is an error.
 
 Each launcher is reported on its own line: on standard output when it is
 relocated, on standard error when it is refused. A refusal leaves that
@@ -91,7 +92,9 @@ Options:
                own file (the line names that store and says whether it
                exists), a store that does not exist, a target that does not
                exist or is not executable, a chdir directory that does not
-               exist; each line says what to do. A path that takes a
+               exist, and for a set-ID launcher (which takes no fallback and
+               runs only an absolute target) no store written in, or a
+               relative one; each line says what to do. A path that takes a
                variable from the environment, or is relative to the
                caller's working directory, gets a note instead: it cannot
                be known before the run. With no problem, one summary line
