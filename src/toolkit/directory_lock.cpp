@@ -109,10 +109,6 @@ class Locker {
   std::string path_;
 };
 
-}  // namespace
-
-namespace {
-
 // A run ended by a signal while it holds the lock removes the lock file
 // first, as letting go does, so that a killed run leaves nothing behind.
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM};
