@@ -637,7 +637,7 @@ TEST(ToolCommandLines, BothToolsFollowOneConvention) {
     SCOPED_TRACE(tool);
     const std::string name = std::filesystem::path(tool).filename();
     const RunResult version = run({tool, {name, "--version"}, {}, "", {}});
-    EXPECT_EQ(version.out, name + " (vostc): manifest region version 1\n");
+    EXPECT_EQ(version.out, name + " (vostc) " VOSTC_VERSION ", manifest region version 1\n");
     EXPECT_EQ(version.status, 0);
     const RunResult help = run({tool, {name, "-h"}, {}, "", {}});
     EXPECT_TRUE(help.out.starts_with("Usage: " + name)) << help.out;
