@@ -59,23 +59,29 @@ else()
 endif()
 set(VOSTC_PACKAGE_MAINTAINER "${maintainer_default}" CACHE STRING
     "The Maintainer field of the Debian package: NAME <ADDRESS>")
+# The default of earlier versions, which no package may carry.
+if(VOSTC_PACKAGE_MAINTAINER STREQUAL "vostc maintainers <vostc@localhost>")
+  set(VOSTC_PACKAGE_MAINTAINER "${maintainer_default}" CACHE STRING
+      "The Maintainer field of the Debian package: NAME <ADDRESS>" FORCE)
+endif()
 
 string(REPLACE ";" ", " targets_listed "${VOSTC_TARGETS}")
 set(CPACK_PACKAGE_NAME vostc)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "relocatable program launcher, with the tools that make and relocate launchers")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-vostc stands in front of the real executable of a packaged program. It
+# CPack puts the summary before it, as the synopsis.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "vostc stands in front of the real executable of a packaged program. It
 builds the environment that program needs from a manifest written into it,
 finds its own location by following symbolic links, substitutes the
 install store for a placeholder an installer may not have rewritten, and
 replaces itself with the program.
 .
 vostc-make writes a manifest into a copy of a prebuilt launcher, without a
-compiler, for any of the targets the package carries (${targets_listed}).
-vostc-relocate writes the path of the install
-store into launchers, so that an installed tree can be moved.")
+compiler, for any of the targets the package carries:
+${targets_listed}.
+vostc-relocate writes the path of the install store into launchers, so
+that an installed tree can be moved.")
 set(CPACK_PACKAGE_CONTACT "${VOSTC_PACKAGE_MAINTAINER}")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)

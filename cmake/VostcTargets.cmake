@@ -47,7 +47,9 @@ function(vostc_cross_launcher target toolchain compiler)
                -DVOSTC_MANIFEST=${VOSTC_MANIFEST}
                -DCMAKE_INSTALL_PREFIX=${CMAKE_BINARY_DIR}
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vostc-base
-    INSTALL_COMMAND ${CMAKE_COMMAND} --install <BINARY_DIR> --strip
+    # Into this build tree, whatever DESTDIR a packaging run has set.
+    INSTALL_COMMAND ${CMAKE_COMMAND} -E env --unset=DESTDIR
+                    ${CMAKE_COMMAND} --install <BINARY_DIR> --strip
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD ON)
   set(VOSTC_TARGETS ${VOSTC_TARGETS} ${target} PARENT_SCOPE)

@@ -114,8 +114,12 @@ for t in $targets; do
       "$wine" "$tree/bin/hello.exe" ----where <"$work/empty" >"$work/out" 2>"$work/err"
       printf 'Z:%s\\3\\hello\\bin\\hello.exe\n' "$(printf '%s' "$tree" | tr / '\\')" \
         >"$work/expected"
-      cmp -s "$work/out" "$work/expected" ||
-        { fail "$t: where, under wine"; cat "$work/out" "$work/err"; } ;;
+      if cmp -s "$work/out" "$work/expected"; then
+        echo "ok: $t: where, under wine"
+      else
+        fail "$t: where, under wine"
+        cat "$work/out" "$work/err"
+      fi ;;
     *)
       quiet "vostc-make --for $t" "$tools/vostc-make" --strict --for "$t" \
         -o "$tree/bin/hello" "$examples/hello.manifest"
