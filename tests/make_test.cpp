@@ -332,7 +332,7 @@ TEST(Make, AWindowsLauncherTakesOnlyAnArgumentZeroItCanPass) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     const RunResult r = make({"--launcher", c.launcher, "-o", tmp / "out",
-                              "--target", "@STORE@/bin/t", "--argv0", c.word});
+                              "--target", "@STORE@", "--argv0", c.word});
     EXPECT_EQ(r.err, c.err.empty() ? "" : "vostc-make: " + c.err + "\n");
     EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
   }

@@ -107,7 +107,7 @@ TEST(Help, StatesTheStoreRuleTheRowsEnforce) {
     EXPECT_EQ(accepted(Keyword::Set, {"X", "@STORE@" + std::string(1, c) + "y"}),
               before.find(named) != std::string::npos);
     if (c == '$') continue;  // a reference, which the help names as such
-    EXPECT_EQ(accepted(Keyword::Set, {"X", std::string(1, c) + "@STORE@"}),
+    EXPECT_EQ(accepted(Keyword::Set, {"X", "x" + std::string(1, c) + "@STORE@"}),
               not_after.find(named) == std::string::npos);
   }
 }
