@@ -48,10 +48,10 @@ Planned plan(const Options& options, const std::string& path,
   } catch (const manifest::ManifestError&) {
     // launcher_operations reports it with its line.
   }
-  Planned planned{path, batch_name(path, name_row), {}};
+  Planned planned{path, batch_name(path, name_row, blank.windows), {}};
   if (name_row.empty()) {
     try {
-      manifest::check_name_word(planned.name);
+      manifest::check_name_word(batch_name(path, "", false));
     } catch (const manifest::RowError& error) {
       throw MakeError(kRefused, path + ": the file name gives the launcher no name (" +
                                     error.what() + "); give it a name row");
@@ -128,18 +128,23 @@ std::size_t check_names(int dir_fd, const Options& options,
 
 }  // namespace
 
-std::string batch_name(const std::string& path, const std::string& name_row) {
-  if (!name_row.empty()) return name_row;
-  std::string name = path.substr(path.rfind('/') + 1);
-  if (name.size() > kSuffix.size() && name.ends_with(kSuffix))
-    name.resize(name.size() - kSuffix.size());
+std::string batch_name(const std::string& path, const std::string& name_row,
+                       bool windows) {
+  std::string name = name_row;
+  if (name.empty()) {
+    name = path.substr(path.rfind('/') + 1);
+    if (name.size() > kSuffix.size() && name.ends_with(kSuffix))
+      name.resize(name.size() - kSuffix.size());
+  }
+  // Windows runs a program by its file name's extension.
+  if (windows && !name.ends_with(".exe")) name += ".exe";
   return name;
 }
 
 void make_batch(const Options& options,
                 const std::function<void(const std::string&)>& report) {
   const std::string& dir = *options.directory;
-  const BlankLauncher blank = read_blank_launcher(options.launcher);
+  const BlankLauncher blank = read_blank_launcher(options.launcher, options.target);
   std::string scratch = blank.bytes;
 
   std::vector<Planned> plans;

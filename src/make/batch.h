@@ -11,10 +11,13 @@ namespace vostc::make {
 
 // The launcher's name for the manifest file at `path` whose name row says
 // `name_row` (empty when it has none): the row, or else the file's name
-// without ".manifest".
-//   ("a/b/git.manifest", "") => "git"   ("git.manifest", "tig") => "tig"
-//   ("a/tool", "")           => "tool"
-std::string batch_name(const std::string& path, const std::string& name_row);
+// without ".manifest"; for a Windows launcher, with ".exe" after it.
+//   ("a/b/git.manifest", "", false) => "git"
+//   ("git.manifest", "tig", false)  => "tig"
+//   ("a/tool", "", false)           => "tool"
+//   ("git.manifest", "", true)      => "git.exe"
+std::string batch_name(const std::string& path, const std::string& name_row,
+                       bool windows);
 
 // Makes one launcher in options.directory for each of options.manifests.
 // Every manifest is read and checked first, and so is every name against

@@ -8,9 +8,10 @@
 
 namespace vostc::make {
 
-BlankLauncher read_blank_launcher(const std::optional<std::string>& path) {
+BlankLauncher read_blank_launcher(const std::optional<std::string>& path,
+                                  const std::optional<std::string>& target) {
   BlankLauncher blank;
-  blank.path = path ? *path : default_launcher();
+  blank.path = path ? *path : base_launcher(target);
   blank.bytes = read_whole_file(blank.path, kMaxLauncher);
   // A launcher cut short, or whose region it would not read as written
   // here, would only fail when run.

@@ -17,9 +17,11 @@ struct BlankLauncher {
   bool windows = false;   // a PE file, which runs its target on Windows
 };
 
-// Reads the launcher at `path` (the default launcher when none) and checks
-// its region and its layout. Throws MakeError (refused) "PATH: WHAT".
-BlankLauncher read_blank_launcher(const std::optional<std::string>& path);
+// Reads the launcher at `path`, or else the base launcher of `target` (the
+// host's when none), and checks its region and its layout. Throws
+// MakeError (refused) "PATH: WHAT".
+BlankLauncher read_blank_launcher(const std::optional<std::string>& path,
+                                  const std::optional<std::string>& target);
 
 // Writes into `copy`, a copy of blank.bytes, a region that holds `ops`,
 // the placeholder in every slot and no store, whatever the launcher held

@@ -6,7 +6,9 @@
 
 #include "make/batch.h"
 #include "make/blank_launcher.h"
+#include "make/default_launcher.h"
 #include "make/files.h"
+#include "make/help.h"
 #include "make/make_error.h"
 #include "make/operations.h"
 #include "make/options.h"
@@ -31,11 +33,20 @@ void report(const std::string& line) {
   if (!emit(stderr, "vostc-make: " + line + "\n")) all_said = false;
 }
 
+// One line per installed target: "NAME FILE", the host's marked.
+std::string targets_text() {
+  std::string text;
+  for (const InstalledTarget& target : installed_targets())
+    text += target.name + " " + target.launcher +
+            (target.name == host_target() ? " (default)\n" : "\n");
+  return text;
+}
+
 void make_launcher(const Options& options) {
   const std::string manifest_text =
       options.manifest ? read_whole_file(*options.manifest, kMaxManifest) : std::string();
+  BlankLauncher blank = read_blank_launcher(options.launcher, options.target);
   std::vector<std::string> warnings;
-  BlankLauncher blank = read_blank_launcher(options.launcher);
   std::vector<region::OwnedOperation> ops =
       launcher_operations(options, manifest_text, warnings, blank.windows);
   std::string bytes = blank.bytes;
@@ -46,18 +57,22 @@ void make_launcher(const Options& options) {
 }
 
 int run(const std::vector<std::string_view>& args) {
-  std::string text;  // the help or the version
+  std::string text;  // the help, the version or the targets
   try {
     Options options = parse_options(args);
-    if (!options.help && !options.version) {
+    if (options.help) {
+      text = help_text();
+    } else if (options.version) {
+      text = toolkit::version_text("vostc-make");
+    } else if (options.list_targets) {
+      text = targets_text();
+    } else {
       if (options.directory)
         make_batch(options, report);
       else
         make_launcher(options);
       return all_said ? 0 : kRefused;
     }
-    text = options.help ? std::string(help_text())
-                        : toolkit::version_text("vostc-make");
   } catch (const MakeError& error) {
     emit(stderr, std::string("vostc-make: ") + error.what() + "\n");
     return error.status();

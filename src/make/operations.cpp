@@ -19,7 +19,7 @@ std::vector<OwnedOperation> launcher_operations(
   std::optional<OwnedOperation> target;
   std::string target_place;
   std::vector<OwnedOperation> ops(1);  // the target's place
-  WarningScan scan;
+  WarningScan scan(windows);
   // `place` is "FILE:LINE" or the option.
   auto warn = [&](const std::vector<std::string>& found, const std::string& place) {
     for (const std::string& what : found) {

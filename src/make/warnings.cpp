@@ -79,8 +79,34 @@ void WarningScan::check_template(const std::string& text,
   }
 }
 
+// A manifest written for the other kind of system runs, but finds nothing:
+// its store's paths and its search paths are spelled the other system's
+// way.
+void WarningScan::check_system(const region::OwnedOperation& op,
+                               std::vector<std::string>& found) const {
+  const char* const system = windows_ ? "a Windows launcher" : "a Linux or macOS launcher";
+  const char wrong_slash = windows_ ? '/' : '\\';
+  const char slash = windows_ ? '\\' : '/';
+  for (const region::Field& field : op.fields)
+    for (std::uint32_t slot : field.slots) {
+      const std::size_t after = slot + region::kPlaceholderLength;
+      if (after < field.text.size() && field.text[after] == wrong_slash) {
+        found.push_back(std::string("@STORE@") + wrong_slash + " goes on as the other "
+                        "system's paths do, but this is " + system + "; write @STORE@" +
+                        slash);
+        return;
+      }
+    }
+  const std::string wrong_separator = windows_ ? ":" : ";";
+  if ((op.op == Op::Prefix || op.op == Op::Suffix) && op.fields[1].text == wrong_separator)
+    found.push_back("the separator '" + wrong_separator + "' is the other system's, but "
+                    "this is " + system + ", whose search paths are separated by '" +
+                    (windows_ ? ";" : ":") + "'");
+}
+
 std::vector<std::string> WarningScan::check(const region::OwnedOperation& op) {
   std::vector<std::string> found;
+  check_system(op, found);
   switch (op.op) {
     case Op::Set:
     case Op::SetDefault: {

@@ -80,10 +80,10 @@ ManifestFile parse_manifest(std::string_view text) {
         row[space + 1] == ' ')
       throw ManifestError(line, "two spaces in a row; fields are separated "
                                 "by one space");
-    // `set NAME` alone sets the empty string.
-    if (info->keyword == Keyword::Set && fields.size() == 1) fields.emplace_back();
-    // `clear-env` alone keeps no variable.
-    if (info->keyword == Keyword::ClearEnv && fields.empty()) fields.emplace_back();
+    // `set NAME` alone sets the empty string; `clear-env` alone keeps no
+    // variable.
+    if (info->last_optional && static_cast<int>(fields.size()) + 1 == info->fields)
+      fields.emplace_back();
     if (static_cast<int>(fields.size()) != info->fields)
       throw ManifestError(line, std::string(info->word) + " needs " +
                                     std::string(info->fields_usage));

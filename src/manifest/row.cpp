@@ -11,20 +11,38 @@ using region::Op;
 using region::OwnedOperation;
 
 constexpr std::array<KeywordInfo, 12> kKeywords = {{
-    {Keyword::Name, "name", 1, "WORD", {}, false},
-    {Keyword::Target, "target", 1, "TEMPLATE", {"path"}, false},
-    {Keyword::Set, "set", 2, "NAME TEMPLATE", {"name", "template"}, true},
-    {Keyword::SetDefault, "set-default", 2, "NAME TEMPLATE", {"name", "template"}, true},
-    {Keyword::Unset, "unset", 1, "NAME", {"name"}, true},
+    {Keyword::Name, "name", 1, "WORD", {}, false, false,
+     "OUTPUT's file name, which it must match; with -d, the launcher's name"},
+    {Keyword::Target, "target", 1, "TEMPLATE", {"path"}, false, false,
+     "the program to run, a plain path (no '$'), absolute for the launcher's "
+     "kind (/usr/bin/x, or C:\\x\\y.exe for a Windows launcher) or beginning "
+     "with @STORE@; required, the last one counts"},
+    {Keyword::Set, "set", 2, "NAME TEMPLATE", {"name", "template"}, true, true,
+     "NAME = TEMPLATE, $NAME expanded; empty when TEMPLATE is left out"},
+    {Keyword::SetDefault, "set-default", 2, "NAME TEMPLATE", {"name", "template"},
+     true, false, "the same, only where NAME is unbound"},
+    {Keyword::Unset, "unset", 1, "NAME", {"name"}, true, false,
+     "NAME unbound"},
     {Keyword::Prefix, "prefix", 3, "NAME SEP TEMPLATE",
-     {"name", "separator", "template"}, true},
+     {"name", "separator", "template"}, true, false,
+     "the value in front of NAME's, joined by SEP when NAME is bound and not "
+     "empty; NAME is left as it was when the value comes out empty"},
     {Keyword::Suffix, "suffix", 3, "NAME SEP TEMPLATE",
-     {"name", "separator", "template"}, true},
-    {Keyword::AddFlag, "add-flag", 1, "ARG", {"argument"}, false},
-    {Keyword::AppendFlag, "append-flag", 1, "ARG", {"argument"}, false},
-    {Keyword::Argv0, "argv0", 1, "target|invoked|WORD", {"word"}, false},
-    {Keyword::Chdir, "chdir", 1, "TEMPLATE", {"template"}, false},
-    {Keyword::ClearEnv, "clear-env", 1, "[NAME...]", {"names"}, false},
+     {"name", "separator", "template"}, true, false,
+     "the same, behind NAME's value"},
+    {Keyword::AddFlag, "add-flag", 1, "ARG", {"argument"}, false, false,
+     "one argument, spaces and all, before the caller's arguments"},
+    {Keyword::AppendFlag, "append-flag", 1, "ARG", {"argument"}, false, false,
+     "the same, after the caller's arguments"},
+    {Keyword::Argv0, "argv0", 1, "target|invoked|WORD", {"word"}, false, false,
+     "the program's argument 0: its path (the default), the launcher's own "
+     "as given, or WORD"},
+    {Keyword::Chdir, "chdir", 1, "TEMPLATE", {"template"}, false, false,
+     "the directory the program starts in"},
+    {Keyword::ClearEnv, "clear-env", 1, "[NAME...]", {"names"}, false, true,
+     "every variable bound at this row unbound, but the NAMEs, separated by "
+     "single spaces (the program starts from an environment of these and "
+     "what later rows set)"},
 }};
 
 bool is_alnum(char c) {
@@ -41,6 +59,19 @@ std::string shown(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return std::string("byte 0x") + kHex[byte >> 4] + kHex[byte & 15];
 }
+
+}  // namespace
+
+std::string listed(std::string_view bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) text += i + 1 == bytes.size() ? " or " : ", ";
+    text += shown(bytes[i]);
+  }
+  return text;
+}
+
+namespace {
 
 // Every field is checked for runs an installer would take for a slot,
 // before @STORE@ puts the real ones in.
@@ -121,16 +152,15 @@ Field with_slots(std::string_view text, bool expands) {
     if (expands && ends_in_reference(text, at))
       throw RowError("@STORE@ right after a $NAME reference would be read as "
                      "part of the variable's name");
-    if (at > 0 && (text[at - 1] == '/' || text[at - 1] == '_'))
+    if (at > 0 && kStoreNotAfter.find(text[at - 1]) != std::string_view::npos)
       throw RowError("@STORE@ follows " + shown(text[at - 1]) +
                      "; it must begin a path");
     const std::size_t after = at + kStoreToken.size();
-    // A Windows launcher's paths go on after the store with '\'.
-    if (after < text.size() && text[after] != '/' && text[after] != '\\' &&
-        text[after] != ':' && text[after] != ' ')
+    // A Windows launcher's paths go on after the store with '\\'.
+    if (after < text.size() && kStoreBefore.find(text[after]) == std::string_view::npos)
       throw RowError("@STORE@ is followed by " + shown(text[after]) +
-                     "; it must end the text or be followed by '/', '\\', "
-                     "':' or a space");
+                     "; it must end the text or be followed by " +
+                     listed(kStoreBefore));
     field.text.append(text, copied, at - copied);
     field.slots.push_back(static_cast<std::uint32_t>(field.text.size()));
     field.text.append(region::kPlaceholderLength, region::kPlaceholderByte);
@@ -251,6 +281,17 @@ std::optional<std::string> windows_argument0_fault(std::string_view word) {
            "\" holds a blank and ends in '\\', which Windows programs would "
            "split two ways once it is quoted";
   return std::nullopt;
+}
+
+std::span<const KeywordInfo> keywords() { return kKeywords; }
+
+std::string row_usage(const KeywordInfo& info) {
+  std::string usage = std::string(info.word) + " ";
+  const std::string_view fields = info.fields_usage;
+  if (!info.last_optional || fields.starts_with('[')) return usage + std::string(fields);
+  const std::size_t last = fields.rfind(' ') + 1;
+  return usage + std::string(fields.substr(0, last)) + "[" +
+         std::string(fields.substr(last)) + "]";
 }
 
 const KeywordInfo* find_keyword(std::string_view word) {

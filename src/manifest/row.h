@@ -32,7 +32,8 @@
 // whole path prefix:
 //   - at the start of the text or after a byte that is not '/' or '_', and
 //     in a TEMPLATE not right after a $NAME reference, which would swallow it;
-//   - at the end of the text or before '/', ':' or a space.
+//   - at the end of the text or before '/', '\\', ':' or a space
+//     (kStoreNotAfter, kStoreBefore).
 // No other run of 86 or more '_' bytes may appear in any field, since an
 // installer that overwrites such runs in place would take it for a slot.
 //
@@ -42,6 +43,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,6 +54,10 @@
 namespace vostc::manifest {
 
 inline constexpr std::string_view kStoreToken = "@STORE@";
+// The bytes @STORE@ may not follow, and those it may come before (it may
+// also end the text): each one keeps it a whole path prefix.
+inline constexpr std::string_view kStoreNotAfter = "/_";
+inline constexpr std::string_view kStoreBefore = "/\\: ";
 
 enum class Keyword {
   Name, Target, Set, SetDefault, Unset, Prefix, Suffix, AddFlag, AppendFlag,
@@ -72,7 +78,22 @@ struct KeywordInfo {
   // "template", "path", "argument", "word".
   std::string_view field_names[3];
   bool names_variable;      // its first field is a variable's name
+  // A manifest line may leave its last field out, which is then empty
+  // (`set NAME`, `clear-env`); an option may not.
+  bool last_optional;
+  // What the row does, for the help and the manual pages.
+  std::string_view summary;
 };
+
+// Every keyword, in the order the help and the manual pages list them.
+std::span<const KeywordInfo> keywords();
+
+// How a manifest line writes the row: "set NAME [TEMPLATE]".
+std::string row_usage(const KeywordInfo& info);
+
+// The bytes named for a reader: "/_" => "'/' or '_'", "a " => "'a' or a
+// space".
+std::string listed(std::string_view bytes);
 
 // The keyword spelled `word` ("set-default"), if there is one.
 const KeywordInfo* find_keyword(std::string_view word);
