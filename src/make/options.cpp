@@ -31,10 +31,13 @@ MANIFEST is a manifest file, one row per line:
   set NAME [TEMPLATE]        NAME = TEMPLATE, $NAME expanded; empty when
                              TEMPLATE is left out
   set-default NAME TEMPLATE  the same, only where NAME is unbound
+  set-if-empty NAME TEMPLATE the same, where NAME is unbound or empty
   unset NAME
   prefix NAME SEP TEMPLATE   the value in front of NAME's, joined by SEP
                              when NAME is bound and not empty; NAME is left
-                             as it was when the value comes out empty
+                             as it was when the value comes out empty; an
+                             element of NAME's value that the value holds
+                             too moves to the front with it
   suffix NAME SEP TEMPLATE   the same, behind NAME's value
   add-flag ARG               one argument, spaces and all, before the
                              caller's arguments
@@ -44,10 +47,12 @@ MANIFEST is a manifest file, one row per line:
   chdir TEMPLATE             the directory the program starts in
   clear-env [NAME...]        every variable bound at this row unbound, but
                              the NAMEs (the program starts from an
-                             environment of these and what later rows set)
+                             environment of these and what later rows set);
+                             a NAME ending in '*' keeps each name it begins
   # comment                  (empty lines are skipped too)
 Fields are separated by single spaces; the last is the rest of the line,
-byte for byte, and may not end in a blank. @STORE@ in a target, TEMPLATE or
+byte for byte, and may not end in a blank; it goes on after a newline on
+each line right below that begins with '|'. @STORE@ in a target, TEMPLATE or
 ARG stands for the install store: it must begin a path (not after '/', '_'
 or a $NAME) and end the text or come before '/', ':' or a space. The
 launcher looks for the store in the directory 3 beside its own until
@@ -65,6 +70,7 @@ field, taken as it stands):
   --launcher FILE            the launcher to copy
   --strict                   refuse what is otherwise only warned of
   --target TEMPLATE          --set NAME TEMPLATE    --set-default NAME TEMPLATE
+  --set-if-empty NAME TEMPLATE
   --unset NAME               --prefix NAME SEP TEMPLATE
   --suffix NAME SEP TEMPLATE --add-flag ARG         --append-flag ARG
   --argv0 MODE               --chdir TEMPLATE       --clear-env 'NAME...'
@@ -77,8 +83,9 @@ An option's first value may also follow it after '=' (--target=/bin/t,
 Refused, with OUTPUT untouched: a '$' in the target, or a target neither
 absolute for the launcher's kind nor beginning with @STORE@; a variable NAME that is
 empty or holds '=', a blank or a control byte; an empty flag or directory;
-a field that holds a newline or carriage return, begins with a space or
-ends in a blank; an empty separator, or an empty template but set's; a run
+a field that holds a carriage return, a newline before the last field, or
+a line that ends in a blank, begins with a space; an empty separator, or an
+empty template but set's; a clear-env NAME with a '*' before its end; a run
 of 86 '_' outside @STORE@; a manifest larger than the launcher's region; an
 unknown keyword, a tab or two spaces between fields, a line that begins
 with a blank (rows and comments begin at the first column), a byte-order
@@ -95,7 +102,11 @@ byte that cannot begin a name, or ending the text; a '$' before a digit
 whose name no earlier row sets; a set of NAME whose value holds $NAME as a
 whole ':' element (empty where NAME is unbound; use prefix or suffix); an
 argv0 word that is target or invoked in other letter case; an absolute
-target without @STORE@ that does not exist on this machine.
+target without @STORE@ that does not exist on this machine; an empty
+element in a ':' search path, or a prefix or suffix separator of more
+than one byte; @store@, @STORE, STORE@ or @STORE@ not beginning a path; a
+value in quotes, which are kept; a clear-env NAME holding ',' or a glob
+byte other than a final '*'.
 
 Exit status: 0 on success; 1 when the manifest, the launcher or the output
 is refused or cannot be read or written; 2 for a bad command line.
