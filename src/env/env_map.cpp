@@ -478,14 +478,16 @@ void join_others(Text& entry, Bytes old, Bytes separator, Bytes added,
   Array<Bytes> sorted;
   for (size_t from = 0;;) {
     const size_t at = find_separator(added, separator, from);
-    sorted.push_back(added.substr(from, at == Bytes::npos ? at : at - from));
+    const size_t end = at == Bytes::npos ? added.size() : at;
+    sorted.push_back(Bytes(added.data() + from, end - from));
     if (at == Bytes::npos) break;
     from = at + separator.size();
   }
   qsort(sorted.data(), sorted.size(), sizeof(Bytes), compare_elements);
   for (size_t from = 0;;) {
     const size_t at = find_separator(old, separator, from);
-    const Bytes element = old.substr(from, at == Bytes::npos ? at : at - from);
+    const size_t end = at == Bytes::npos ? old.size() : at;
+    const Bytes element(old.data() + from, end - from);
     if (bsearch(&element, sorted.data(), sorted.size(), sizeof(Bytes),
                 compare_elements) == nullptr)
       put(element);
@@ -499,9 +501,12 @@ void join_others(Text& entry, Bytes old, Bytes separator, Bytes added,
 void apply_env_operation(EnvMap& map, const Operation& op, bool secure) {
   const Bytes name = op.field[0];
   switch (op.op) {
-    case Op::SetDefault: {
+    case Op::SetDefault:
+    case Op::SetIfEmpty: {
       Bytes bound;
-      if (map.lookup_name(name, bound)) return;
+      if (map.lookup_name(name, bound) &&
+          (op.op == Op::SetDefault || !bound.empty()))
+        return;
       [[fallthrough]];
     }
     case Op::Set: {
@@ -550,12 +555,7 @@ void apply_env_operation(EnvMap& map, const Operation& op, bool secure) {
       map.set(entry.finish(), name.size());
       return;
     }
-    case Op::SetIfEmpty: {
-      Bytes bound;
-      if (map.lookup_name(name, bound) && !bound.empty()) return;
-      apply_env_operation(map, {Op::Set, {name, op.field[1], {}}}, secure);
-      return;
-    }
+
     default:
       return;
   }

@@ -164,7 +164,7 @@ TEST(ManifestFile, NamesTheLineOfEachMistake) {
       {head + "unset A=B\n", 3,
        "the variable name \"A=B\" holds '=', which would end it in the environment"},
       {head + "#\n\nset X a/@STORE@\n", 5, "@STORE@ follows '/'; it must begin a path"},
-      {head + "|x\n", 3,
+      {head + "\n|x\n", 4,
        "a '|' line goes on with the last field of the row right above it, and "
        "there is none"},
       {head + "# c\n|x\n", 4,

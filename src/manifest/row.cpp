@@ -135,7 +135,7 @@ Field with_slots(std::string_view text, bool expands) {
     const std::size_t after = at + kStoreToken.size();
     // A Windows launcher's paths go on after the store with '\'.
     if (after < text.size() && text[after] != '/' && text[after] != '\\' &&
-        text[after] != ':' && text[after] != ' ')
+        text[after] != ':' && text[after] != ' ' && text[after] != '\n')
       throw RowError("@STORE@ is followed by " + shown(text[after]) +
                      "; it must end the text or be followed by '/', '\\', "
                      "':' or a space");

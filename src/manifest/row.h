@@ -35,7 +35,8 @@
 // whole path prefix:
 //   - at the start of the text or after a byte that is not '/' or '_', and
 //     in a TEMPLATE not right after a $NAME reference, which would swallow it;
-//   - at the end of the text or before '/', ':' or a space.
+//   - at the end of the text or of one of its lines, or before '/', ':'
+//     or a space.
 // No other run of 86 or more '_' bytes may appear in any field, since an
 // installer that overwrites such runs in place would take it for a slot.
 //

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <variant>
 
 #include "region/codec.h"
 #include "relocate/launcher_dir.h"
@@ -44,8 +46,12 @@ ToolError about(const std::string& launcher, const std::exception& error) {
   return ToolError(kFailed, launcher + ": " + error.what());
 }
 
-std::string relocate(const std::string& launcher, const Options& options) {
-  LauncherFile file = LauncherFile::open(launcher, !options.dry_run);
+// Relocates the launcher `file` holds, replacing it (synced only when
+// `sync`) where anything changes, which `wrote` is then set to say; returns
+// its report line.
+std::string relocate_file(LauncherFile file, const Options& options, bool sync,
+                          bool& wrote) {
+  const std::string& launcher = file.name();
   const region::Region current = toolkit::launcher_region(file.bytes(), file.name());
   RelocationPlan plan;
   try {
@@ -73,11 +79,18 @@ std::string relocate(const std::string& launcher, const Options& options) {
   } catch (const region::RegionError& error) {
     throw about(launcher, error);
   }
-  file.replace(bytes);
+  file.replace(bytes, sync);
+  wrote = true;
   if (plan.old_store.empty())
     return summary + " relocated to " + options.store + "\n";
   return summary + " relocated from " + plan.old_store + " to " +
          options.store + "\n";
+}
+
+std::string relocate(const std::string& launcher, const Options& options) {
+  bool wrote = false;
+  return relocate_file(LauncherFile::open(launcher, !options.dry_run), options,
+                       true, wrote);
 }
 
 std::string show(const std::string& launcher) {
@@ -154,6 +167,53 @@ std::vector<std::string> operand_launchers(const std::string& operand,
   return launchers;
 }
 
+// Relocates the launchers of the directory `operand` under one lock,
+// syncing the file system once for all of them before any is reported
+// relocated; each refusal touches only its launcher, as for one. False
+// when the report cannot be written.
+bool relocate_directory(const std::string& operand, const Options& options,
+                        Reporter& out) {
+  const std::vector<std::string> launchers =
+      operand_launchers(operand, out, "; nothing written");
+  if (launchers.empty()) return true;
+  std::optional<LockedDirectory> dir;
+  try {
+    dir.emplace(operand);
+  } catch (const ToolError& error) {
+    out.refuse(error);
+    return true;
+  }
+  // In the order of the launchers: a report line, or a refusal.
+  std::vector<std::variant<std::string, ToolError>> results;
+  bool wrote = false;
+  for (const std::string& launcher : launchers) {
+    try {
+      results.emplace_back(relocate_file(
+          LauncherFile::open_in(*dir, launcher),
+          options, false, wrote));
+    } catch (const ToolError& error) {
+      results.emplace_back(error);
+    }
+  }
+  std::optional<ToolError> unsynced;
+  if (wrote) {
+    try {
+      dir->sync();
+    } catch (const ToolError& error) {
+      unsynced = error;
+    }
+  }
+  for (const auto& result : results) {
+    if (const ToolError* error = std::get_if<ToolError>(&result)) {
+      out.refuse(*error);
+    } else if (!out.report(std::get<std::string>(result))) {
+      return false;
+    }
+  }
+  if (unsynced) out.refuse(*unsynced);
+  return true;
+}
+
 int run_check(const Options& options, Reporter& out) {
   std::size_t checked = 0, problems = 0, notes = 0;
   for (const std::string& operand : options.launchers) {
@@ -168,7 +228,7 @@ int run_check(const Options& options, Reporter& out) {
       ++checked;
       std::string text;
       for (const CheckLine& line : lines) {
-        ++(line.problem ? problems : notes);
+        ++(line.problem || options.strict ? problems : notes);
         text += line.text + "\n";
       }
       if (!out.report(text)) return kFailed;
@@ -201,6 +261,10 @@ int run(const std::vector<std::string_view>& args) {
   }
   if (options.check) return run_check(options, out);
   for (const std::string& operand : options.launchers) {
+    if (!options.dry_run && is_directory(operand)) {
+      if (!relocate_directory(operand, options, out)) return kFailed;
+      continue;
+    }
     for (const std::string& launcher :
          operand_launchers(operand, out, "; nothing written")) {
       std::string line;

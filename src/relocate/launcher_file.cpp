@@ -72,7 +72,28 @@ LauncherFile LauncherFile::open(const std::string& name, bool to_replace) {
       throw replace_error(name, error.what());
     }
   }
+  file.read(at, entry, to_replace);
+  return file;
+}
 
+LauncherFile LauncherFile::open_in(const LockedDirectory& dir,
+                                   const std::string& name) {
+  LauncherFile file;
+  file.name_ = name;
+  file.dir_ = dir.path();
+  file.base_ = name.substr(name.rfind('/') + 1);
+  // A descriptor of its own that shares the directory's lock, which
+  // closing it does not give up.
+  file.dir_fd_ = UniqueFd(::fcntl(dir.fd(), F_DUPFD_CLOEXEC, 0));
+  if (file.dir_fd_.get() < 0)
+    throw replace_error(file.name_, "dup: " + std::string(std::strerror(errno)));
+  file.read(file.dir_fd_.get(), file.base_, true);
+  return file;
+}
+
+void LauncherFile::read(int at, const std::string& entry, bool to_replace) {
+  const std::string& name = name_;
+  LauncherFile& file = *this;
   // Look before opening: opening a FIFO waits for a writer, and opening a
   // device may do something.
   struct stat st;
@@ -108,15 +129,42 @@ LauncherFile LauncherFile::open(const std::string& name, bool to_replace) {
       throw read_error(name, error.what());
     }
   }
-  return file;
 }
 
-void LauncherFile::replace(std::string_view bytes) {
+void LauncherFile::replace(std::string_view bytes, bool sync) {
   try {
     write_staged(dir_fd_.get(), dir_, base_, bytes,
-                 [this](int fd) { apply_attributes(fd, attributes_); });
+                 [this](int fd) { apply_attributes(fd, attributes_); }, sync);
   } catch (const ToolError& error) {
     throw replace_error(name_, error.what());
+  }
+}
+
+LockedDirectory::LockedDirectory(const std::string& name) : name_(name) {
+  char resolved[PATH_MAX];
+  if (::realpath(name.c_str(), resolved) == nullptr)
+    throw ToolError(kFailed, "cannot read " + quoted(name) + ": " +
+                                 std::strerror(errno));
+  path_ = resolved;
+  fd_ = UniqueFd(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd_.get() < 0)
+    throw ToolError(kFailed, "cannot read " + quoted(name) + ": " +
+                                 std::strerror(errno));
+  try {
+    lock_directory(fd_.get(), path_, {});
+  } catch (const ToolError& error) {
+    throw ToolError(kFailed, name + ": " + error.what());
+  }
+  // The lock covers every launcher here, so what a killed run left for
+  // any of them goes now, in one look at the directory.
+  remove_any_leftovers(fd_.get());
+}
+
+void LockedDirectory::sync() const {
+  try {
+    sync_file_system(fd_.get(), path_);
+  } catch (const ToolError& error) {
+    throw ToolError(kFailed, name_ + ": " + error.what());
   }
 }
 

@@ -15,6 +15,28 @@ namespace vostc::relocate {
 // larger file is refused before it is read.
 inline constexpr std::size_t kMaxLauncherSize = 64 << 20;
 
+// A directory whose launchers one run relocates together: opened and
+// locked once, as LauncherFile::open locks it for one, what killed runs
+// left there removed once, and the file system synced once at the end.
+class LockedDirectory {
+ public:
+  // Throws ToolError naming `name` when the directory cannot be opened or
+  // locked.
+  explicit LockedDirectory(const std::string& name);
+
+  const std::string& name() const { return name_; }
+  const std::string& path() const { return path_; }  // links followed
+  int fd() const { return fd_.get(); }
+
+  // Puts on disk every launcher replaced here without its own sync.
+  // Throws ToolError.
+  void sync() const;
+
+ private:
+  std::string name_, path_;
+  toolkit::UniqueFd fd_;
+};
+
 class LauncherFile {
  public:
   // Reads the regular file at `name`, following symbolic links. For a run
@@ -26,16 +48,26 @@ class LauncherFile {
   // file larger than kMaxLauncherSize. Throws ToolError when it cannot.
   static LauncherFile open(const std::string& name, bool to_replace);
 
+  // The regular file `name` (a path whose last component is a file
+  // directly in `dir`), read to be replaced under the lock `dir` holds, as
+  // open does with its own.
+  static LauncherFile open_in(const LockedDirectory& dir, const std::string& name);
+
   const std::string& name() const { return name_; }
   const std::string& bytes() const { return bytes_; }
 
   // Replaces the file with `bytes`, keeping its owner, group, mode and
   // extended attributes (see StagedFile for how). Throws ToolError on any
-  // failure, and the launcher is then exactly as it was.
-  void replace(std::string_view bytes);
+  // failure, and the launcher is then exactly as it was. Without `sync`
+  // the new file is whole and in place but not yet on disk: the caller
+  // syncs its LockedDirectory before it reports success.
+  void replace(std::string_view bytes, bool sync = true);
 
  private:
   LauncherFile() = default;
+  // Reads the file `entry` of the directory `at` (a descriptor, or
+  // AT_FDCWD with a whole path), and its attributes when `to_replace`.
+  void read(int at, const std::string& entry, bool to_replace);
 
   std::string name_;  // as the user gave it, for messages
   std::string dir_;   // with symbolic links followed

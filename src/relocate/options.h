@@ -20,6 +20,7 @@ struct Options {
   bool dry_run = false;
   bool show = false;
   bool check = false;
+  bool strict = false;  // --check --strict: notes count as problems
   std::optional<std::string> from;
   std::vector<std::string> launchers;  // files or directories, as given
   std::string store;                   // empty with --show and --check
@@ -28,7 +29,8 @@ struct Options {
 // Parses the arguments after argument 0. Options may come before, between
 // or after the operands, and "--" ends them; the last operand is STORE,
 // except with --show, which takes one LAUNCHER and no other option, and
-// --check, which takes one or more LAUNCHERs and no other option. STORE
+// --check, which takes one or more LAUNCHERs and no other option but
+// --strict. STORE
 // and OLD are checked with check_new_store_path and check_store_path.
 // Throws ToolError (bad usage) on any mistake; "--help" (or "-h") and
 // "--version" anywhere before "--" win over everything else

@@ -45,6 +45,8 @@ TEST(Options, ReadsOptionsAnywhereAroundTheOperands) {
 TEST(Options, CheckTakesEveryOperandAsALauncherAndNoStore) {
   Options o = parse_options({"--check", "R/bin", "L", "rel"});
   EXPECT_TRUE(o.check);
+  EXPECT_FALSE(o.strict);
+  EXPECT_TRUE(parse_options({"L", "--strict", "--check"}).strict);
   EXPECT_EQ(o.launchers, (Names{"R/bin", "L", "rel"}));
   EXPECT_EQ(o.store, "");
 }
@@ -74,8 +76,10 @@ TEST(Options, RejectsBadCommandLines) {
       {{"--show", "--dry-run", "L"}, "--show takes no other option" + see},
       {{"--show", "--from", "/a", "L"}, "--show takes no other option" + see},
       {{"--check"}, "expected LAUNCHER... after --check" + see},
-      {{"--check", "--from", "/a", "L"}, "--check takes no other option" + see},
-      {{"--check", "--show", "L"}, "--check takes no other option" + see},
+      {{"--check", "--from", "/a", "L"}, "--check takes no other option but --strict" + see},
+      {{"--check", "--show", "L"}, "--check takes no other option but --strict" + see},
+      {{"--strict", "L", "/s"}, "--strict goes with --check only" + see},
+      {{"--check", "--strict=yes", "L"}, "--strict takes no value" + see},
       {{"--check=x", "L"}, "--check takes no value" + see},
   };
   for (const Case& c : cases) {
