@@ -49,8 +49,8 @@ ToolError about(const std::string& launcher, const std::exception& error) {
 // Relocates the launcher `file` holds, replacing it (synced only when
 // `sync`) where anything changes, which `wrote` is then set to say; returns
 // its report line.
-std::string relocate_file(LauncherFile file, const Options& options, bool sync,
-                          bool& wrote) {
+std::string relocate_file(LauncherFile& file, const Options& options, bool sync,
+                          bool& wrote, std::string& scratch) {
   const std::string& launcher = file.name();
   const region::Region current = toolkit::launcher_region(file.bytes(), file.name());
   RelocationPlan plan;
@@ -73,7 +73,8 @@ std::string relocate_file(LauncherFile file, const Options& options, bool sync,
   if (!plan.changes)
     return summary + (plan.slots.size() == 1 ? " already holds " : " already hold ") +
            options.store + "; nothing written\n";
-  std::string bytes = file.bytes();
+  std::string& bytes = scratch;
+  bytes.assign(file.bytes());
   try {
     region::write_region(bytes, plan.region);
   } catch (const region::RegionError& error) {
@@ -89,8 +90,9 @@ std::string relocate_file(LauncherFile file, const Options& options, bool sync,
 
 std::string relocate(const std::string& launcher, const Options& options) {
   bool wrote = false;
-  return relocate_file(LauncherFile::open(launcher, !options.dry_run), options,
-                       true, wrote);
+  std::string scratch;
+  LauncherFile file = LauncherFile::open(launcher, !options.dry_run);
+  return relocate_file(file, options, true, wrote, scratch);
 }
 
 std::string show(const std::string& launcher) {
@@ -186,11 +188,14 @@ bool relocate_directory(const std::string& operand, const Options& options,
   // In the order of the launchers: a report line, or a refusal.
   std::vector<std::variant<std::string, ToolError>> results;
   bool wrote = false;
+  // The memory of one launcher's old and new bytes serves the next: a
+  // thousand launchers then cost no more allocations than one.
+  std::string buffer, scratch;
   for (const std::string& launcher : launchers) {
     try {
-      results.emplace_back(relocate_file(
-          LauncherFile::open_in(*dir, launcher),
-          options, false, wrote));
+      LauncherFile file = LauncherFile::open_in(*dir, launcher, std::move(buffer));
+      results.emplace_back(relocate_file(file, options, false, wrote, scratch));
+      buffer = file.take_bytes();
     } catch (const ToolError& error) {
       results.emplace_back(error);
     }

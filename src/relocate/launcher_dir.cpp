@@ -35,9 +35,12 @@ class Dir {
 
 // A launcher, even a damaged one, which is then refused and reported
 // rather than passed over without a word.
-bool is_launcher(const std::string& path) {
+// `buffer` is memory to read into, which a directory of launchers reuses.
+bool is_launcher(const std::string& path, std::string& buffer) {
   try {
-    return region::holds_magic(LauncherFile::open(path, false).bytes());
+    LauncherFile file = LauncherFile::open(path, false, std::move(buffer));
+    buffer = file.take_bytes();
+    return region::holds_magic(buffer);
   } catch (const ToolError&) {
     return false;
   }
@@ -71,8 +74,9 @@ std::vector<std::string> launchers_in(const std::string& dir) {
   while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
   if (prefix != "/") prefix += '/';
   std::vector<std::string> launchers;
+  std::string buffer;
   for (const std::string& name : names)
-    if (is_launcher(prefix + name)) launchers.push_back(prefix + name);
+    if (is_launcher(prefix + name, buffer)) launchers.push_back(prefix + name);
   return launchers;
 }
 

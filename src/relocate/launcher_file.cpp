@@ -45,7 +45,8 @@ ToolError too_large(const std::string& name, long long size) {
 
 }  // namespace
 
-LauncherFile LauncherFile::open(const std::string& name, bool to_replace) {
+LauncherFile LauncherFile::open(const std::string& name, bool to_replace,
+                                std::string buffer) {
   LauncherFile file;
   file.name_ = name;
   char resolved[PATH_MAX];
@@ -72,12 +73,12 @@ LauncherFile LauncherFile::open(const std::string& name, bool to_replace) {
       throw replace_error(name, error.what());
     }
   }
-  file.read(at, entry, to_replace);
+  file.read(at, entry, to_replace, std::move(buffer));
   return file;
 }
 
 LauncherFile LauncherFile::open_in(const LockedDirectory& dir,
-                                   const std::string& name) {
+                                   const std::string& name, std::string buffer) {
   LauncherFile file;
   file.name_ = name;
   file.dir_ = dir.path();
@@ -87,11 +88,12 @@ LauncherFile LauncherFile::open_in(const LockedDirectory& dir,
   file.dir_fd_ = UniqueFd(::fcntl(dir.fd(), F_DUPFD_CLOEXEC, 0));
   if (file.dir_fd_.get() < 0)
     throw replace_error(file.name_, "dup: " + std::string(std::strerror(errno)));
-  file.read(file.dir_fd_.get(), file.base_, true);
+  file.read(file.dir_fd_.get(), file.base_, true, std::move(buffer));
   return file;
 }
 
-void LauncherFile::read(int at, const std::string& entry, bool to_replace) {
+void LauncherFile::read(int at, const std::string& entry, bool to_replace,
+                        std::string buffer) {
   const std::string& name = name_;
   LauncherFile& file = *this;
   // Look before opening: opening a FIFO waits for a writer, and opening a
@@ -110,18 +112,18 @@ void LauncherFile::read(int at, const std::string& entry, bool to_replace) {
   if (!S_ISREG(st.st_mode)) throw read_error(name, "not a regular file");
   if (static_cast<unsigned long long>(st.st_size) > kMaxLauncherSize)
     throw too_large(name, st.st_size);
-  std::optional<std::string> bytes;
+  bool whole;
   try {
-    bytes = read_capped(fd.get(), kMaxLauncherSize,
-                        static_cast<std::size_t>(st.st_size));
+    whole = read_capped_into(fd.get(), kMaxLauncherSize,
+                             static_cast<std::size_t>(st.st_size), buffer);
   } catch (const ToolError& error) {
     throw read_error(name, error.what());
   }
-  if (!bytes)
+  if (!whole)
     throw read_error(name, "it grew past " +
                                std::to_string(kMaxLauncherSize >> 20) +
                                " MiB while it was read; no launcher is that large");
-  file.bytes_ = std::move(*bytes);
+  file.bytes_ = std::move(buffer);
   if (to_replace) {
     try {
       file.attributes_ = read_attributes(fd.get(), st);

@@ -46,15 +46,20 @@ class LauncherFile {
   // what the one before it wrote; and removes what killed runs left there.
   // Refuses, without waiting or reading, anything but a regular file and a
   // file larger than kMaxLauncherSize. Throws ToolError when it cannot.
-  static LauncherFile open(const std::string& name, bool to_replace);
+  // `buffer`, if given, is memory to read into.
+  static LauncherFile open(const std::string& name, bool to_replace,
+                           std::string buffer = {});
 
   // The regular file `name` (a path whose last component is a file
   // directly in `dir`), read to be replaced under the lock `dir` holds, as
   // open does with its own.
-  static LauncherFile open_in(const LockedDirectory& dir, const std::string& name);
+  static LauncherFile open_in(const LockedDirectory& dir, const std::string& name,
+                              std::string buffer = {});
 
   const std::string& name() const { return name_; }
   const std::string& bytes() const { return bytes_; }
+  // The bytes, taken away as memory for the next launcher to be read into.
+  std::string take_bytes() { return std::move(bytes_); }
 
   // Replaces the file with `bytes`, keeping its owner, group, mode and
   // extended attributes (see StagedFile for how). Throws ToolError on any
@@ -67,7 +72,8 @@ class LauncherFile {
   LauncherFile() = default;
   // Reads the file `entry` of the directory `at` (a descriptor, or
   // AT_FDCWD with a whole path), and its attributes when `to_replace`.
-  void read(int at, const std::string& entry, bool to_replace);
+  void read(int at, const std::string& entry, bool to_replace,
+            std::string buffer);
 
   std::string name_;  // as the user gave it, for messages
   std::string dir_;   // with symbolic links followed
