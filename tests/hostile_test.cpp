@@ -438,9 +438,9 @@ TEST(Hostile, ArgumentZeroAtTheKernelsSizeLimitWithoutProc) {
 }
 
 // A directory where a set-user-ID file takes effect and that `nobody` can
-// reach: /tmp, or else the build directory.
+// reach: the temporary directory, /tmp, or else the build directory.
 std::string setuid_capable_parent() {
-  for (std::string dir : {std::string("/tmp"),
+  for (std::string dir : {temp_parent(), std::string("/tmp"),
                           fs::path(VOSTC_BINARY).parent_path().string()}) {
     struct statvfs fsinfo;
     if (statvfs(dir.c_str(), &fsinfo) != 0 || (fsinfo.f_flag & ST_NOSUID))

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "base/arena.h"
@@ -154,8 +155,12 @@ class Text {
   Bytes finish();
 
  private:
-  // Room for `n` more bytes and the NUL byte of finish().
+  // Room for `n` more bytes and the NUL byte of finish(). No object is
+  // larger than PTRDIFF_MAX bytes, so a sum past it (one that would wrap
+  // and leave too little room) is memory the run cannot have.
   void room_for(size_t n) {
+    if (n >= static_cast<size_t>(PTRDIFF_MAX) - bytes_.size())
+      Arena::out_of_memory();
     const size_t need = bytes_.size() + n + 1;
     if (need <= bytes_.capacity()) return;
     const size_t doubled = 2 * bytes_.capacity();

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "toolkit/capped_read.h"
+#include "toolkit/quiet_open.h"
 #include "toolkit/staged_file.h"
 #include "toolkit/tool_error.h"
 
@@ -45,13 +46,15 @@ ToolError too_large(const std::string& name, long long size) {
 
 }  // namespace
 
-LauncherFile LauncherFile::open(const std::string& name, bool to_replace,
+LauncherFile LauncherFile::open(const std::string& name, const LockWait* lock,
                                 std::string buffer) {
+  const bool to_replace = lock != nullptr;
   LauncherFile file;
   file.name_ = name;
   char resolved[PATH_MAX];
   if (::realpath(name.c_str(), resolved) == nullptr) throw read_error(name);
-  const std::string path = resolved;
+  file.path_ = resolved;
+  const std::string& path = file.path_;
   const std::size_t slash = path.rfind('/');
   file.dir_ = slash == 0 ? "/" : path.substr(0, slash);
   file.base_ = path.substr(slash + 1);
@@ -68,10 +71,11 @@ LauncherFile LauncherFile::open(const std::string& name, bool to_replace,
   const std::string entry = at == AT_FDCWD ? path : file.base_;
   if (to_replace) {
     try {
-      lock_directory(at, file.dir_, file.base_);
+      file.lock_ = DirectoryLock(at, file.dir_, *lock);
     } catch (const ToolError& error) {
       throw replace_error(name, error.what());
     }
+    remove_leftovers(at, file.base_);
   }
   file.read(at, entry, to_replace, std::move(buffer));
   return file;
@@ -83,8 +87,8 @@ LauncherFile LauncherFile::open_in(const LockedDirectory& dir,
   file.name_ = name;
   file.dir_ = dir.path();
   file.base_ = name.substr(name.rfind('/') + 1);
-  // A descriptor of its own that shares the directory's lock, which
-  // closing it does not give up.
+  file.path_ = dir.path() + (dir.path() == "/" ? "" : "/") + file.base_;
+  // A descriptor of its own, to write through; the lock stays `dir`'s.
   file.dir_fd_ = UniqueFd(::fcntl(dir.fd(), F_DUPFD_CLOEXEC, 0));
   if (file.dir_fd_.get() < 0)
     throw replace_error(file.name_, "dup: " + std::string(std::strerror(errno)));
@@ -104,8 +108,7 @@ void LauncherFile::read(int at, const std::string& entry, bool to_replace,
   if (!S_ISREG(st.st_mode)) throw read_error(name, "not a regular file");
   if (static_cast<unsigned long long>(st.st_size) > kMaxLauncherSize)
     throw too_large(name, st.st_size);
-  UniqueFd fd(::openat(at, entry.c_str(),
-                       O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd fd(open_quietly(at, entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
   if (fd.get() < 0) throw read_error(name);
   // It may have been swapped for something else since the look.
   if (::fstat(fd.get(), &st) != 0) throw read_error(name);
@@ -142,7 +145,8 @@ void LauncherFile::replace(std::string_view bytes, bool sync) {
   }
 }
 
-LockedDirectory::LockedDirectory(const std::string& name) : name_(name) {
+LockedDirectory::LockedDirectory(const std::string& name, const LockWait& wait)
+    : name_(name) {
   char resolved[PATH_MAX];
   if (::realpath(name.c_str(), resolved) == nullptr)
     throw ToolError(kFailed, "cannot read " + quoted(name) + ": " +
@@ -153,9 +157,10 @@ LockedDirectory::LockedDirectory(const std::string& name) : name_(name) {
     throw ToolError(kFailed, "cannot read " + quoted(name) + ": " +
                                  std::strerror(errno));
   try {
-    lock_directory(fd_.get(), path_, {});
+    lock_ = DirectoryLock(fd_.get(), path_, wait);
   } catch (const ToolError& error) {
-    throw ToolError(kFailed, name + ": " + error.what());
+    throw ToolError(kFailed, "cannot replace the launchers in " + quoted(name) +
+                                 ": " + error.what());
   }
   // The lock covers every launcher here, so what a killed run left for
   // any of them goes now, in one look at the directory.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "relocate/file_attributes.h"
+#include "toolkit/directory_lock.h"
 #include "toolkit/unique_fd.h"
 
 namespace vostc::relocate {
@@ -20,9 +21,10 @@ inline constexpr std::size_t kMaxLauncherSize = 64 << 20;
 // left there removed once, and the file system synced once at the end.
 class LockedDirectory {
  public:
-  // Throws ToolError naming `name` when the directory cannot be opened or
-  // locked.
-  explicit LockedDirectory(const std::string& name);
+  // Takes the directory's lock as `wait` says (toolkit/directory_lock.h)
+  // and removes what killed runs of this user left there. Throws ToolError
+  // naming `name` when the directory cannot be opened or locked.
+  LockedDirectory(const std::string& name, const toolkit::LockWait& wait);
 
   const std::string& name() const { return name_; }
   const std::string& path() const { return path_; }  // links followed
@@ -35,19 +37,23 @@ class LockedDirectory {
  private:
   std::string name_, path_;
   toolkit::UniqueFd fd_;
+  toolkit::DirectoryLock lock_;  // let go before fd_ closes
 };
 
 class LauncherFile {
  public:
-  // Reads the regular file at `name`, following symbolic links. For a run
-  // that will replace it (`to_replace`), first takes the lock that every
-  // such run takes on the launcher's directory, held until the object
-  // goes, so that relocations of one launcher never overlap and each reads
-  // what the one before it wrote; and removes what killed runs left there.
-  // Refuses, without waiting or reading, anything but a regular file and a
-  // file larger than kMaxLauncherSize. Throws ToolError when it cannot.
-  // `buffer`, if given, is memory to read into.
-  static LauncherFile open(const std::string& name, bool to_replace,
+  // Reads the regular file at `name`, following symbolic links, without
+  // moving its access time where the system allows. For a run that will
+  // replace it (`lock` given), first takes the lock that every such run
+  // takes on the launcher's directory (toolkit/directory_lock.h), held
+  // until the object goes, so that relocations of one launcher never
+  // overlap and each reads what the one before it wrote; and removes what
+  // killed runs of this user left there. Refuses, without reading,
+  // anything but a regular file and a file larger than kMaxLauncherSize.
+  // Throws ToolError when it cannot. `buffer`, if given, is memory to read
+  // into.
+  static LauncherFile open(const std::string& name,
+                           const toolkit::LockWait* lock = nullptr,
                            std::string buffer = {});
 
   // The regular file `name` (a path whose last component is a file
@@ -57,6 +63,8 @@ class LauncherFile {
                               std::string buffer = {});
 
   const std::string& name() const { return name_; }
+  // Its absolute path with every symbolic link followed.
+  const std::string& path() const { return path_; }
   const std::string& bytes() const { return bytes_; }
   // The bytes, taken away as memory for the next launcher to be read into.
   std::string take_bytes() { return std::move(bytes_); }
@@ -76,9 +84,11 @@ class LauncherFile {
             std::string buffer);
 
   std::string name_;  // as the user gave it, for messages
+  std::string path_;
   std::string dir_;   // with symbolic links followed
   std::string base_;
   toolkit::UniqueFd dir_fd_;
+  toolkit::DirectoryLock lock_;  // let go before dir_fd_ closes
   std::string bytes_;
   FileAttributes attributes_;
 };

@@ -51,6 +51,12 @@ TEST(Options, CheckTakesEveryOperandAsALauncherAndNoStore) {
   EXPECT_EQ(o.store, "");
 }
 
+TEST(Options, WaitTakesItsSecondsEitherWay) {
+  EXPECT_EQ(parse_options({"L", "/s"}).wait, kDefaultWaitSeconds);
+  EXPECT_EQ(parse_options({"--wait", "0", "L", "/s"}).wait, 0u);
+  EXPECT_EQ(parse_options({"L", "--wait=90", "/s"}).wait, 90u);
+}
+
 TEST(Options, HelpWinsOverEverythingBeforeTheEndOfOptions) {
   EXPECT_TRUE(parse_options({"--bogus", "--help"}).help);
   EXPECT_TRUE(parse_options({"-h"}).help);
@@ -80,6 +86,12 @@ TEST(Options, RejectsBadCommandLines) {
       {{"--check", "--show", "L"}, "--check takes no other option but --strict" + see},
       {{"--strict", "L", "/s"}, "--strict goes with --check only" + see},
       {{"--check", "--strict=yes", "L"}, "--strict takes no value" + see},
+      {{"--check", "--strict", "--wait", "1", "L"},
+       "--check takes no other option but --strict" + see},
+      {{"--show", "--wait=1", "L"}, "--show takes no other option" + see},
+      {{"--strict", "--wait", "1", "L", "/s"}, "--strict goes with --check only" + see},
+      {{"L", "/s", "--wait"}, "--wait needs a value" + see},
+      {{"--wait=1", "--wait", "2", "L", "/s"}, "--wait given twice" + see},
       {{"--check=x", "L"}, "--check takes no value" + see},
   };
   for (const Case& c : cases) {
