@@ -106,7 +106,7 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
            "for the install store\n", 1},
       {"target /t\nexport X=1\n", {m},
        m + ":2: unknown keyword \"export\"; a line is name, target, set, "
-           "set-default, unset, prefix, suffix, add-flag, append-flag, argv0, "
+           "set-default, set-if-empty, unset, prefix, suffix, add-flag, append-flag, argv0, "
            "chdir, clear-env, a # comment or empty\n", 1},
       {"target /t\nclear-env HOME A=B\n", {m},
        m + ":2: the variable name \"A=B\" holds '=', which would end it in the "
@@ -115,12 +115,15 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
        "--clear-env: two spaces in a row; the names are separated by one "
        "space\n", 1},
       {"set X a\n", {m, "--set", "Y", "b"},
-       "no target; give a target row or --target\n", 1},
+       m + ": no target; give it a target row or --target\n", 1},
+      {"", {"--set", "Y", "b"}, "no target; give --target\n", 1},
       {"name vostc\ntarget /t\n", {m},
        m + ":1: the manifest names the launcher \"vostc\" but -o names it \"l\"\n", 1},
       {"target /t\nset X " + too_big + "\n", {m},
        "the manifest needs 5 bytes more than the launcher's region of " +
-           std::to_string(capacity) + " bytes holds\n", 1},
+           std::to_string(capacity) + " bytes holds; shorten it, or build a "
+           "launcher with a larger region (-DVOSTC_REGION_CAPACITY=BYTES) and "
+           "make it from that with --launcher\n", 1},
       {"", {tmp / "none", "--target", "/t"},
        tmp / "none" + ": cannot read: No such file or directory\n", 1},
       // Refused by its size before it is read, let alone parsed.
@@ -579,12 +582,14 @@ TEST(MakeBatch, OneRefusedWritesNone) {
   write_file(tmp / "bad.manifest", "target t\n");
   write_file(tmp / "twin.manifest", "name good\ntarget /u\n");
   write_file(tmp / "a b.manifest", "target /t\n");
+  write_file(tmp / "aimless.manifest", "set A b\n");
   const std::string big(region::find_region(read_file(VOSTC_BASE)).capacity, 'a');
   write_file(tmp / "big.manifest", "target /t\nset X " + big + "\n");
   RunResult r = make({"--launcher", VOSTC_BASE, "-d", tmp / "bin",
                       tmp / "good.manifest", tmp / "bad.manifest",
                       tmp / "twin.manifest", tmp / "a b.manifest",
-                      tmp / "big.manifest", tmp / "none.manifest"});
+                      tmp / "big.manifest", tmp / "none.manifest",
+                      tmp / "aimless.manifest"});
   EXPECT_EQ(r.status, 1);
   const std::string m = "vostc-make: " + tmp.path() + "/";
   const std::string err = r.err;
@@ -598,7 +603,8 @@ TEST(MakeBatch, OneRefusedWritesNone) {
                "a name row\n",
            m + "big.manifest: the manifest needs ",
            m + "none.manifest: cannot read: No such file or directory\n",
-           std::string("vostc-make: 5 of 6 manifests refused; nothing written\n")})
+           m + "aimless.manifest: no target; give it a target row\n",
+           std::string("vostc-make: 6 of 7 manifests refused; nothing written\n")})
     EXPECT_NE(err.find(line), std::string::npos) << line << "\nin\n" << err;
   EXPECT_EQ(entries(tmp / "bin"), std::set<std::string>{"old"});
 
@@ -749,6 +755,46 @@ TEST(MakeWarnings, WarnOrRefuseWithStrict) {
       {"argv0 invoked\nargv0 tool", ""},
       {"target @STORE@/none", ""},
       {"target /none\ntarget /bin/sh", ""},
+      {"set PATH /opt/x/bin:",
+       "the search path PATH gets an empty element from a ':' at its end, which "
+       "it takes for the working directory; remove the extra ':'"},
+      {"prefix PATH : /opt/x/bin:",
+       "the search path PATH gets an empty element from a ':' at its end, which "
+       "it takes for the working directory; remove the extra ':'"},
+      {"suffix X : :/a",
+       "the search path X gets an empty element from a ':' at its start, which "
+       "it takes for the working directory; remove the extra ':'"},
+      {"set-default XDG_DATA_DIRS /a::/b",
+       "the search path XDG_DATA_DIRS gets an empty element from \"::\", which "
+       "it takes for the working directory; remove the extra ':'"},
+      {"prefix PATH :: /x",
+       "the separator \"::\" is 2 bytes, all put between the values; a list's "
+       "separator is one byte: prefix PATH : ..."},
+      {"set A @store@/x", "\"@store@\" is not the install store, which is "
+                          "spelled in capitals; write @STORE@"},
+      {"set A @STORE/x", "\"@STORE\" is not the install store; write @STORE@"},
+      {"add-flag STORE@/x", "\"STORE@\" is not the install store; write @STORE@"},
+      {"chdir /opt@STORE@/x",
+       "@STORE@ after 't' does not begin a path, so the store's path is put "
+       "inside another; write @STORE@ at the start of the path, after ':', '=' "
+       "or a space"},
+      {"set A \"hello world\"",
+       "the value is in quotes, which are kept: a row takes the rest of the "
+       "line as it stands; write it without them: hello world"},
+      {"add-flag '-v'",
+       "the value is in quotes, which are kept: a row takes the rest of the "
+       "line as it stands; write it without them: -v"},
+      {"clear-env HOME,TERM", "clear-env keeps a variable named \"HOME,TERM\", "
+                              "',' and all; separate names by one space"},
+      {"clear-env HOME L?_ALL",
+       "clear-env keeps a variable named \"L?_ALL\": only a final '*' makes a "
+       "pattern, and '?' stands for itself"},
+      {"set ADDR ::1", ""},
+      {"set TZ :/etc/localtime", ""},
+      {"prefix FLAGS ; -x;", ""},
+      {"add-flag --root=@STORE@ x:@STORE@/y", ""},
+      {"set A \"a\" and \"b\"x", ""},
+      {"clear-env HOME LC_*", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);

@@ -61,6 +61,7 @@ Planned plan(const Options& options, const std::string& path,
   one.manifest = path;
   one.output = *options.directory + "/" + planned.name;
   one.strict = options.strict;
+  one.directory = options.directory;
   planned.ops = launcher_operations(one, text, warnings, blank.windows);
   try {
     put_manifest(scratch, blank, planned.ops);

@@ -56,10 +56,11 @@ std::string rows_list() {
 std::string row_rules() {
   return fill(
       "Fields are separated by single spaces; the last is the rest of the "
-      "line, byte for byte, and may not end in a blank. @STORE@ in a target, "
+      "line, byte for byte, and may not end in a blank; it goes on after a "
+      "newline on each line right below that begins with '|'. @STORE@ in a target, "
       "TEMPLATE or ARG stands for the install store: it must begin a path "
       "(not after a $NAME, " + manifest::listed(manifest::kStoreNotAfter) +
-      ") and end the text or come before " +
+      ") and end the text or one of its lines, or come before " +
       manifest::listed(manifest::kStoreBefore) +
       ". The launcher looks for the store in the directory 3 beside its own "
       "until vostc-relocate writes one in. A launcher for Windows writes its "
@@ -70,9 +71,10 @@ constexpr std::string_view kRefused =
     "Refused, with OUTPUT untouched: a '$' in the target, or a target neither "
     "absolute for the launcher's kind nor beginning with @STORE@; a variable "
     "NAME that is empty or holds '=', a blank or a control byte; an empty flag "
-    "or directory; a field that holds a newline or carriage return, begins "
-    "with a space or ends in a blank; an empty separator, or an empty template "
-    "but set's; a run of 86 '_' outside @STORE@; a manifest larger than the "
+    "or directory; a field that holds a carriage return or a newline before "
+    "the last field, begins with a space, or has a line that ends in a blank; "
+    "an empty separator, or an empty template but set's; a clear-env NAME "
+    "with a '*' before its end; a run of 86 '_' outside @STORE@; a manifest larger than the "
     "launcher's region; an unknown keyword, a tab or two spaces between "
     "fields, a line that begins with a blank (rows and comments begin at the "
     "first column), a byte-order mark; no target; a name row that does not "
@@ -90,7 +92,11 @@ constexpr std::string_view kWarned =
     "letter case; an absolute target without @STORE@ that does not exist on "
     "this machine; a manifest written for the other kind of system: for a "
     "Linux or macOS launcher, '\\' after @STORE@ or a ';' separator, for a "
-    "Windows one, '/' after @STORE@ or a ':' separator.";
+    "Windows one, '/' after @STORE@ or a ':' separator; an empty element in a "
+    "':' search path, or a prefix or suffix separator of more than one byte; "
+    "@store@, @STORE, STORE@ or @STORE@ not beginning a path; a value in "
+    "quotes, which are kept; a clear-env NAME holding ',' or a glob byte "
+    "other than a final '*'.";
 
 }  // namespace
 

@@ -72,8 +72,16 @@ std::vector<OwnedOperation> launcher_operations(
     }
     add(std::move(op), row.option);
   }
-  if (!target)
-    throw MakeError(kRefused, "no target; give a target row or --target");
+  if (!target) {
+    // A batch takes no options, so only its file can give the target.
+    if (options.directory)
+      throw MakeError(kRefused, *options.manifest + ": no target; give it a "
+                                                     "target row");
+    throw MakeError(kRefused, options.manifest
+                                  ? *options.manifest + ": no target; give it a "
+                                                        "target row or --target"
+                                  : std::string("no target; give --target"));
+  }
   if (auto fault = manifest::target_kind_fault(target->fields[0], windows))
     throw MakeError(kRefused, target_place + ": " + *fault);
   warn(target_warnings(*target, path_exists), target_place);

@@ -10,7 +10,7 @@ using region::Field;
 using region::Op;
 using region::OwnedOperation;
 
-constexpr std::array<KeywordInfo, 12> kKeywords = {{
+constexpr std::array<KeywordInfo, 13> kKeywords = {{
     {Keyword::Name, "name", 1, "WORD", {}, false, false,
      "OUTPUT's file name, which it must match; with -d, the launcher's name"},
     {Keyword::Target, "target", 1, "TEMPLATE", {"path"}, false, false,
@@ -21,12 +21,16 @@ constexpr std::array<KeywordInfo, 12> kKeywords = {{
      "NAME = TEMPLATE, $NAME expanded; empty when TEMPLATE is left out"},
     {Keyword::SetDefault, "set-default", 2, "NAME TEMPLATE", {"name", "template"},
      true, false, "the same, only where NAME is unbound"},
+    {Keyword::SetIfEmpty, "set-if-empty", 2, "NAME TEMPLATE", {"name", "template"},
+     true, false, "the same, where NAME is unbound or empty"},
     {Keyword::Unset, "unset", 1, "NAME", {"name"}, true, false,
      "NAME unbound"},
     {Keyword::Prefix, "prefix", 3, "NAME SEP TEMPLATE",
      {"name", "separator", "template"}, true, false,
      "the value in front of NAME's, joined by SEP when NAME is bound and not "
-     "empty; NAME is left as it was when the value comes out empty"},
+     "empty; NAME is left as it was when the value comes out empty; an "
+     "element of NAME's value that the value holds too moves to the front "
+     "with it"},
     {Keyword::Suffix, "suffix", 3, "NAME SEP TEMPLATE",
      {"name", "separator", "template"}, true, false,
      "the same, behind NAME's value"},
@@ -42,7 +46,7 @@ constexpr std::array<KeywordInfo, 12> kKeywords = {{
     {Keyword::ClearEnv, "clear-env", 1, "[NAME...]", {"names"}, false, true,
      "every variable bound at this row unbound, but the NAMEs, separated by "
      "single spaces (the program starts from an environment of these and "
-     "what later rows set)"},
+     "what later rows set); a NAME ending in '*' keeps each name it begins"},
 }};
 
 bool is_alnum(char c) {
@@ -114,8 +118,9 @@ Field variable(std::string_view name) {
   return {std::string(name), {}};
 }
 
-// The names a clear-env keeps, each a variable's name, one space between
-// two: "HOME TERM"; empty keeps none.
+// The names a clear-env keeps, each a variable's name or the beginning of
+// names followed by '*', one space between two: "HOME TERM LC_*"; empty
+// keeps none.
 Field kept_names(std::string_view names) {
   for (std::string_view rest = names; !rest.empty();) {
     const std::size_t space = rest.find(' ');
@@ -123,7 +128,13 @@ Field kept_names(std::string_view names) {
     if (name.empty())
       throw RowError("two spaces in a row; the names are separated by one "
                      "space");
-    variable(name);
+    const std::size_t star = name.find('*');
+    if (star != std::string_view::npos && star + 1 != name.size())
+      throw RowError("\"" + std::string(name) + "\" holds a '*' before its "
+                     "end; a pattern is the beginning of names followed by "
+                     "one '*' (LC_*)");
+    // A lone '*' keeps every name, which clearing nothing does too.
+    if (name != "*") variable(name.substr(0, star));
     if (space == std::string_view::npos) break;
     rest.remove_prefix(space + 1);
     if (rest.empty())
@@ -157,7 +168,9 @@ Field with_slots(std::string_view text, bool expands) {
                      "; it must begin a path");
     const std::size_t after = at + kStoreToken.size();
     // A Windows launcher's paths go on after the store with '\\'.
-    if (after < text.size() && kStoreBefore.find(text[after]) == std::string_view::npos)
+    // The end of one of a value's lines ends a path as the text's end does.
+    if (after < text.size() && text[after] != '\n' &&
+        kStoreBefore.find(text[after]) == std::string_view::npos)
       throw RowError("@STORE@ is followed by " + shown(text[after]) +
                      "; it must end the text or be followed by " +
                      listed(kStoreBefore));
@@ -212,24 +225,32 @@ Field separator(std::string_view text) {
   return literal(text);
 }
 
-// What a manifest line cannot hold, wherever the field comes from, so that
-// --show prints every launcher as rows vostc-make takes back.
+// What a manifest row cannot hold, wherever the field comes from, so that
+// --show prints every launcher as rows vostc-make takes back. Only the last
+// field may hold newlines: a manifest goes on with it on '|' lines.
 void check_line_bytes(const std::vector<std::string_view>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string_view f = fields[i];
-    if (f.find('\n') != std::string_view::npos)
-      throw RowError("a field holds a newline, which no manifest line can");
+    const bool last = i + 1 == fields.size();
+    if (!last && f.find('\n') != std::string_view::npos)
+      throw RowError("a field holds a newline, which only a row's last field "
+                     "can");
     if (f.find('\r') != std::string_view::npos)
       throw RowError("a field holds a carriage return, which no manifest line "
                      "can");
-    const bool last = i + 1 == fields.size();
     // A row's fields are separated by one space, so its last, the rest of
     // the row, cannot begin with one (no other field holds a space at all).
     if (last && !f.empty() && f[0] == ' ')
       throw RowError("the field \"" + std::string(f) +
                      "\" begins with a space, which no row can hold: fields "
                      "are separated by one space");
-    if (last && !f.empty() && (f.back() == ' ' || f.back() == '\t'))
+    if (!last) continue;
+    for (std::size_t end = f.find('\n'); end != std::string_view::npos;
+         end = f.find('\n', end + 1))
+      if (end > 0 && (f[end - 1] == ' ' || f[end - 1] == '\t'))
+        throw RowError("a line of the field ends in a blank, which would be "
+                       "stored but cannot be seen; remove it");
+    if (!f.empty() && (f.back() == ' ' || f.back() == '\t'))
       throw RowError("the field ends in a blank, which would be stored but "
                      "cannot be seen; remove it");
   }
@@ -309,6 +330,7 @@ const KeywordInfo& keyword_of(Op op) {
     case Op::Target: return keyword_info(Keyword::Target);
     case Op::Set: return keyword_info(Keyword::Set);
     case Op::SetDefault: return keyword_info(Keyword::SetDefault);
+    case Op::SetIfEmpty: return keyword_info(Keyword::SetIfEmpty);
     case Op::Unset: return keyword_info(Keyword::Unset);
     case Op::Prefix: return keyword_info(Keyword::Prefix);
     case Op::Suffix: return keyword_info(Keyword::Suffix);
@@ -349,6 +371,9 @@ OwnedOperation make_operation(Keyword keyword,
     case Keyword::Set: return {Op::Set, {variable(f[0]), with_slots(f[1], true)}};
     case Keyword::SetDefault:
       return {Op::SetDefault,
+              {variable(f[0]), with_slots(template_not_empty(f[1]), true)}};
+    case Keyword::SetIfEmpty:
+      return {Op::SetIfEmpty,
               {variable(f[0]), with_slots(template_not_empty(f[1]), true)}};
     case Keyword::Unset: return {Op::Unset, {variable(f[0])}};
     case Keyword::Prefix:

@@ -6,6 +6,7 @@
 //                               '$' or spaces, which no $NAME expands in
 //   set NAME TEMPLATE           NAME = the expansion of TEMPLATE
 //   set-default NAME TEMPLATE   the same, only where NAME is unbound
+//   set-if-empty NAME TEMPLATE  the same, where NAME is unbound or empty
 //   unset NAME
 //   prefix NAME SEP TEMPLATE    the value in front of NAME's, joined by SEP
 //   suffix NAME SEP TEMPLATE    the value behind NAME's, joined by SEP
@@ -14,17 +15,19 @@
 //   argv0 target|invoked|WORD   the program's argument 0
 //   chdir TEMPLATE              the directory the program starts in
 //   clear-env [NAME...]         every variable bound so far unbound, but
-//                               the NAMEs (separated by single spaces)
+//                               the NAMEs (separated by single spaces); a
+//                               NAME ending in '*' keeps each name it begins
 //
 // A NAME may be anything but empty, and may not hold '=', a blank or a
 // control byte. SEP and an argv0 WORD are stored as they stand. A target is
 // absolute (for a POSIX or a Windows launcher, target_kind_fault telling
 // which) or begins with @STORE@, and holds no '$'; a flag and a directory
 // are not empty. Whether a row comes from a manifest line or an option, no
-// field holds a newline or carriage return, none begins with a space, only
-// the last holds one, the last does not end in a blank, and only set's
-// TEMPLATE and clear-env's names, which a row may leave out, are empty:
-// --show prints every launcher as rows that vostc-make takes back.
+// field holds a carriage return, only the last holds a newline, none begins
+// with a space, only the last holds one, no line of the last ends in a
+// blank, and only set's TEMPLATE and clear-env's names, which a row may
+// leave out, are empty: --show prints every launcher as rows that
+// vostc-make takes back.
 //
 // @STORE@ in a target, TEMPLATE or ARG stands for the install store: it is
 // stored as a slot of 86 '_' bytes, its offset recorded, for vostc-relocate
@@ -32,8 +35,8 @@
 // whole path prefix:
 //   - at the start of the text or after a byte that is not '/' or '_', and
 //     in a TEMPLATE not right after a $NAME reference, which would swallow it;
-//   - at the end of the text or before '/', '\\', ':' or a space
-//     (kStoreNotAfter, kStoreBefore).
+//   - at the end of the text or of one of its lines, or before '/', '\\',
+//     ':' or a space (kStoreNotAfter, kStoreBefore).
 // No other run of 86 or more '_' bytes may appear in any field, since an
 // installer that overwrites such runs in place would take it for a slot.
 //
@@ -60,7 +63,7 @@ inline constexpr std::string_view kStoreNotAfter = "/_";
 inline constexpr std::string_view kStoreBefore = "/\\: ";
 
 enum class Keyword {
-  Name, Target, Set, SetDefault, Unset, Prefix, Suffix, AddFlag, AppendFlag,
+  Name, Target, Set, SetDefault, SetIfEmpty, Unset, Prefix, Suffix, AddFlag, AppendFlag,
   Argv0, Chdir, ClearEnv,
 };
 inline constexpr Keyword kLastKeyword = Keyword::ClearEnv;

@@ -82,7 +82,10 @@ enum class Op : uint8_t {
   Argv0Word = 11,    // word: argument 0 is that word
   Chdir = 12,        // template: the directory the program starts in
   ClearEnv = 13,     // names: every variable unbound but these, given
-                     // separated by single spaces (none: all of them)
+                     // separated by single spaces (none: all of them); a
+                     // name ending in '*' keeps every name it begins
+  SetIfEmpty = 14,   // name, template: as Set, where NAME is unbound or
+                     // bound to the empty value
 };
 
 // The number of fields an operation has; -1 for an unknown opcode.
@@ -95,6 +98,7 @@ constexpr int field_count(uint8_t op) {
     case 7: case 8: return 1;
     case 9: case 10: return 0;
     case 11: case 12: case 13: return 1;
+    case 14: return 2;
     default: return -1;
   }
 }

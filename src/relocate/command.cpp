@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <variant>
 
 #include "region/codec.h"
 #include "relocate/launcher_dir.h"
@@ -54,9 +56,12 @@ void say_waiting(const std::string& what) {
   emit(stderr, "vostc-relocate: " + what + "\n");
 }
 
-std::string relocate(const std::string& launcher, const Options& options) {
-  const LockWait wait{options.wait, say_waiting};
-  LauncherFile file = LauncherFile::open(launcher, options.dry_run ? nullptr : &wait);
+// Relocates the launcher `file` holds, replacing it (synced only when
+// `sync`) where anything changes, which `wrote` is then set to say; returns
+// its report line.
+std::string relocate_file(LauncherFile& file, const Options& options, bool sync,
+                          bool& wrote, std::string& scratch) {
+  const std::string& launcher = file.name();
   const region::Region current = toolkit::launcher_region(file.bytes(), file.name());
   RelocationPlan plan;
   try {
@@ -78,17 +83,27 @@ std::string relocate(const std::string& launcher, const Options& options) {
   if (!plan.changes)
     return summary + (plan.slots.size() == 1 ? " already holds " : " already hold ") +
            options.store + "; nothing written\n";
-  std::string bytes = file.bytes();
+  std::string& bytes = scratch;
+  bytes.assign(file.bytes());
   try {
     region::write_region(bytes, plan.region);
   } catch (const region::RegionError& error) {
     throw about(launcher, error);
   }
-  file.replace(bytes);
+  file.replace(bytes, sync);
+  wrote = true;
   if (plan.old_store.empty())
     return summary + " relocated to " + options.store + "\n";
   return summary + " relocated from " + plan.old_store + " to " +
          options.store + "\n";
+}
+
+std::string relocate(const std::string& launcher, const Options& options) {
+  bool wrote = false;
+  std::string scratch;
+  const LockWait wait{options.wait, say_waiting};
+  LauncherFile file = LauncherFile::open(launcher, options.dry_run ? nullptr : &wait);
+  return relocate_file(file, options, true, wrote, scratch);
 }
 
 std::string show(const std::string& launcher) {
@@ -176,6 +191,56 @@ std::vector<std::string> operand_launchers(const std::string& operand,
   return launchers;
 }
 
+// Relocates the launchers of the directory `operand` under one lock,
+// syncing the file system once for all of them before any is reported
+// relocated; each refusal touches only its launcher, as for one. False
+// when the report cannot be written.
+bool relocate_directory(const std::string& operand, const Options& options,
+                        Reporter& out) {
+  const std::vector<std::string> launchers =
+      operand_launchers(operand, out, "; nothing written");
+  if (launchers.empty()) return true;
+  std::optional<LockedDirectory> dir;
+  try {
+    dir.emplace(operand, LockWait{options.wait, say_waiting});
+  } catch (const ToolError& error) {
+    out.refuse(error);
+    return true;
+  }
+  // In the order of the launchers: a report line, or a refusal.
+  std::vector<std::variant<std::string, ToolError>> results;
+  bool wrote = false;
+  // The memory of one launcher's old and new bytes serves the next: a
+  // thousand launchers then cost no more allocations than one.
+  std::string buffer, scratch;
+  for (const std::string& launcher : launchers) {
+    try {
+      LauncherFile file = LauncherFile::open_in(*dir, launcher, std::move(buffer));
+      results.emplace_back(relocate_file(file, options, false, wrote, scratch));
+      buffer = file.take_bytes();
+    } catch (const ToolError& error) {
+      results.emplace_back(error);
+    }
+  }
+  std::optional<ToolError> unsynced;
+  if (wrote) {
+    try {
+      dir->sync();
+    } catch (const ToolError& error) {
+      unsynced = error;
+    }
+  }
+  for (const auto& result : results) {
+    if (const ToolError* error = std::get_if<ToolError>(&result)) {
+      out.refuse(*error);
+    } else if (!out.report(std::get<std::string>(result))) {
+      return false;
+    }
+  }
+  if (unsynced) out.refuse(*unsynced);
+  return true;
+}
+
 int run_check(const Options& options, Reporter& out) {
   std::size_t checked = 0, problems = 0, notes = 0;
   for (const std::string& operand : options.launchers) {
@@ -190,7 +255,7 @@ int run_check(const Options& options, Reporter& out) {
       ++checked;
       std::string text;
       for (const CheckLine& line : lines) {
-        ++(line.problem ? problems : notes);
+        ++(line.problem || options.strict ? problems : notes);
         text += line.text + "\n";
       }
       if (!out.report(text)) return kFailed;
@@ -223,6 +288,10 @@ int run(const std::vector<std::string_view>& args) {
   }
   if (options.check) return run_check(options, out);
   for (const std::string& operand : options.launchers) {
+    if (!options.dry_run && is_directory(operand)) {
+      if (!relocate_directory(operand, options, out)) return kFailed;
+      continue;
+    }
     for (const std::string& launcher :
          operand_launchers(operand, out, "; nothing written")) {
       std::string line;

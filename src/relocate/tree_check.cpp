@@ -162,12 +162,18 @@ class Checker {
               " STORE");
     }
     if (on_fallback) {
-      const bool exists = is_directory(fallback_);
-      if (!exists) store_missing_ = true;
-      problem(std::string("not relocated; it falls back on the store ") +
-              shown(fallback_) + " (../3 beside its own file), which " +
-              (exists ? "exists" : "does not exist") +
-              "; relocate it to its store: vostc-relocate " + name_ + " STORE");
+      // A tree moved whole runs on its fallback by design: only a
+      // fallback that is not there will fail.
+      if (is_directory(fallback_)) {
+        note("not relocated; it falls back on the store " + shown(fallback_) +
+             " (../3 beside its own file), which exists");
+      } else {
+        store_missing_ = true;
+        problem("not relocated; it falls back on the store " +
+                shown(fallback_) +
+                " (../3 beside its own file), which does not exist; relocate "
+                "it to its store: vostc-relocate " + name_ + " STORE");
+      }
     }
   }
 
