@@ -791,7 +791,7 @@ TEST(MakeWarnings, WarnOrRefuseWithStrict) {
        "pattern, and '?' stands for itself"},
       {"set ADDR ::1", ""},
       {"set TZ :/etc/localtime", ""},
-      {"prefix FLAGS ; -x;", ""},
+      {"prefix FLAGS , -x,", ""},
       {"add-flag --root=@STORE@ x:@STORE@/y", ""},
       {"set A \"a\" and \"b\"x", ""},
       {"clear-env HOME LC_*", ""},

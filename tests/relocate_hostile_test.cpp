@@ -675,8 +675,10 @@ TEST(RelocateHostile, TooLittleMemoryIsAClearError) {
   // hold whatever the launcher's own size.
   const std::string original = read_file(launcher) + std::string(2 << 20, '\0');
   int out_of_memory = 0;
-  for (rlim_t limit : {1'500'000, 2'000'000, 3'000'000, 4'000'000, 6'000'000,
-                       8'000'000, 12'000'000}) {
+  // The tool is linked to the system's shared libraries, which take about
+  // 6 MB of address space before it runs at all; the limits start above.
+  for (rlim_t limit : {8'000'000, 9'000'000, 10'000'000, 12'000'000, 16'000'000,
+                       24'000'000}) {
     SCOPED_TRACE(limit);
     write_file(launcher, original, 0755);
     RunResult r = relocate({launcher, "/opt/pkg"}, [limit] {
