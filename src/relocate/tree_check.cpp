@@ -16,9 +16,6 @@ namespace vostc::relocate {
 
 namespace {
 
-const std::string kPlaceholder(region::kPlaceholderLength,
-                               region::kPlaceholderByte);
-
 // A path as the report shows it: as it is, unless a byte in it would break
 // or hide in the line.
 std::string shown(std::string_view path) {
