@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
+
+#include "base/failure.h"
 
 namespace vostc::toolkit {
 
@@ -18,6 +21,13 @@ int guarded_main(const char* tool, int argc, char** argv, Command command) {
   // A write past the file size limit then fails with EFBIG, and the
   // temporary file is removed, instead of the process being killed midway.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The launcher's own units that the tools apply end their failures here;
+  // with what the tools give them, the only one they can meet is memory
+  // running out.
+  failure_handler = [](const Failure& failure) {
+    if (failure.kind == FailureKind::Out_of_memory) throw std::bad_alloc();
+    std::abort();
+  };
   int status;
   try {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
