@@ -4,14 +4,6 @@
 
 namespace vostc {
 
-Array<Bytes> expandFallbackEnv(Bytes prefix, Slice<Bytes> list,
-                               Bytes cur_executable, HostKind h) {
-  const FallbackRewriter rewriter = expandFallback(prefix, cur_executable, h);
-  Array<Bytes> out(list.size());
-  for (Bytes entry : list) out.push_back(rewriter(entry));
-  return out;
-}
-
 namespace {
 
 uintptr_t address(Bytes e) { return reinterpret_cast<uintptr_t>(e.data()); }

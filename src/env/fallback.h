@@ -11,12 +11,6 @@
 
 namespace vostc {
 
-// A new list: `list` with one rewriter for `prefix` applied to every
-// entry, in order. Entries that it leaves unchanged are passed on as they
-// are; `list` itself is not changed.
-Array<Bytes> expandFallbackEnv(Bytes prefix, Slice<Bytes> list,
-                               Bytes cur_executable, HostKind h);
-
 // Every entry of `env` with the rewriter applied, in place; the entries it
 // changes are kept in the run's arena, the others stay where they are.
 void rewrite_entries(const FallbackRewriter& rewriter, EnvEntries& env);
