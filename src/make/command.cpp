@@ -12,18 +12,14 @@
 #include "make/make_error.h"
 #include "make/operations.h"
 #include "make/options.h"
+#include "toolkit/main_guard.h"
 #include "toolkit/option_syntax.h"
 
 namespace vostc::make {
 
 namespace {
 
-// Whether all of `text` reached the stream's file; errno says why not.
-bool emit(std::FILE* stream, std::string_view text) {
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size())
-    return false;
-  return std::fflush(stream) == 0;
-}
+using toolkit::emit;
 
 // Whether every line said on standard error reached it: a warning that
 // is lost fails the run, though the launcher is made.
@@ -77,14 +73,7 @@ int run(const std::vector<std::string_view>& args) {
     emit(stderr, std::string("vostc-make: ") + error.what() + "\n");
     return error.status();
   }
-  // A script that reads no help must not take the silence for success.
-  if (!emit(stdout, text)) {
-    const int error = errno;
-    emit(stderr, std::string("vostc-make: cannot write to standard output: ") +
-                     std::strerror(error) + "\n");
-    return kRefused;
-  }
-  return 0;
+  return toolkit::print("vostc-make", text) ? 0 : kRefused;
 }
 
 }  // namespace

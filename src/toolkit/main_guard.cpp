@@ -6,11 +6,27 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "base/failure.h"
 
 namespace vostc::toolkit {
+
+bool emit(std::FILE* stream, std::string_view text) {
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size())
+    return false;
+  return std::fflush(stream) == 0;
+}
+
+bool print(const char* tool, std::string_view text) {
+  if (emit(stdout, text)) return true;
+  const int error = errno;
+  emit(stderr, std::string(tool) + ": cannot write to standard output: " +
+                   std::strerror(error) + "\n");
+  return false;
+}
 
 int guarded_main(const char* tool, int argc, char** argv, Command command) {
   // A standard descriptor closed at start would be the next one a file is
