@@ -52,7 +52,10 @@ void make_launcher(const Options& options) {
   for (const std::string& warning : warnings) report(warning);
 }
 
-int run(const std::vector<std::string_view>& args) {
+}  // namespace
+
+// Memory running out is the main guard's to report.
+int run_make(const std::vector<std::string_view>& args) {
   std::string text;  // the help, the version or the targets
   try {
     Options options = parse_options(args);
@@ -75,10 +78,5 @@ int run(const std::vector<std::string_view>& args) {
   }
   return toolkit::print("vostc-make", text) ? 0 : kRefused;
 }
-
-}  // namespace
-
-// Memory running out is the main guard's to report.
-int run_make(const std::vector<std::string_view>& args) { return run(args); }
 
 }  // namespace vostc::make

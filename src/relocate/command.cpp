@@ -259,7 +259,10 @@ int run_check(const Options& options, Reporter& out) {
   return out.report(summary + "\n") ? 0 : kFailed;
 }
 
-int run(const std::vector<std::string_view>& args) {
+}  // namespace
+
+// Memory running out is the main guard's to report.
+int run_command(const std::vector<std::string_view>& args) {
   Reporter out;
   Options options;
   try {
@@ -297,8 +300,6 @@ int run(const std::vector<std::string_view>& args) {
   return out.status();
 }
 
-}  // namespace
-
 std::string dry_run_report(std::string_view launcher, std::string_view store,
                            const RelocationPlan& plan) {
   std::string report = std::string(launcher) + ": " +
@@ -309,8 +310,5 @@ std::string dry_run_report(std::string_view launcher, std::string_view store,
     report += slot.where + ": " + quoted_bytes(slot.old_text) + " -> " + new_text + "\n";
   return report;
 }
-
-// Memory running out is the main guard's to report.
-int run_command(const std::vector<std::string_view>& args) { return run(args); }
 
 }  // namespace vostc::relocate
