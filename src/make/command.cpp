@@ -9,17 +9,17 @@
 #include "make/default_launcher.h"
 #include "make/files.h"
 #include "make/help.h"
-#include "make/make_error.h"
 #include "make/operations.h"
 #include "make/options.h"
 #include "toolkit/main_guard.h"
 #include "toolkit/option_syntax.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::make {
 
-namespace {
+using namespace toolkit;
 
-using toolkit::emit;
+namespace {
 
 // Whether every line said on standard error reached it: a warning that
 // is lost fails the run, though the launcher is made.
@@ -70,13 +70,13 @@ int run_make(const std::vector<std::string_view>& args) {
         make_batch(options, report);
       else
         make_launcher(options);
-      return all_said ? 0 : kRefused;
+      return all_said ? 0 : kFailed;
     }
-  } catch (const MakeError& error) {
+  } catch (const ToolError& error) {
     emit(stderr, std::string("vostc-make: ") + error.what() + "\n");
     return error.status();
   }
-  return toolkit::print("vostc-make", text) ? 0 : kRefused;
+  return toolkit::print("vostc-make", text) ? 0 : kFailed;
 }
 
 }  // namespace vostc::make
