@@ -27,7 +27,7 @@ else()
                                     src/toolkit/sync_file_system_linux.cpp)
 endif()
 add_library(vostc_toolkit STATIC ${vostc_toolkit_sources})
-target_link_libraries(vostc_toolkit PUBLIC vostc_region)
+target_link_libraries(vostc_toolkit PUBLIC vostc_region vostc_fallback)
 # --version of both tools prints the project's version.
 target_compile_definitions(vostc_toolkit PRIVATE VOSTC_VERSION="${PROJECT_VERSION}")
 

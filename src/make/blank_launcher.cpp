@@ -2,11 +2,13 @@
 
 #include "make/default_launcher.h"
 #include "make/files.h"
-#include "make/make_error.h"
 #include "toolkit/elf_layout.h"
 #include "toolkit/pe_layout.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::make {
+
+using namespace toolkit;
 
 BlankLauncher read_blank_launcher(const std::optional<std::string>& path,
                                   const std::optional<std::string>& target) {
@@ -30,7 +32,7 @@ void put_manifest(std::string& copy, const BlankLauncher& blank,
   try {
     region::write_region(copy, region);
   } catch (const region::RegionError& error) {
-    throw MakeError(kRefused, error.what());
+    throw ToolError(kFailed, error.what());
   }
 }
 

@@ -9,21 +9,17 @@
 #include "make/default_launcher.h"
 #include "make/files.h"
 #include "make/help.h"
-#include "make/make_error.h"
 #include "make/operations.h"
 #include "make/options.h"
+#include "toolkit/main_guard.h"
 #include "toolkit/option_syntax.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::make {
 
-namespace {
+using namespace toolkit;
 
-// Whether all of `text` reached the stream's file; errno says why not.
-bool emit(std::FILE* stream, std::string_view text) {
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size())
-    return false;
-  return std::fflush(stream) == 0;
-}
+namespace {
 
 // Whether every line said on standard error reached it: a warning that
 // is lost fails the run, though the launcher is made.
@@ -56,7 +52,10 @@ void make_launcher(const Options& options) {
   for (const std::string& warning : warnings) report(warning);
 }
 
-int run(const std::vector<std::string_view>& args) {
+}  // namespace
+
+// Memory running out is the main guard's to report.
+int run_make(const std::vector<std::string_view>& args) {
   std::string text;  // the help, the version or the targets
   try {
     Options options = parse_options(args);
@@ -71,25 +70,13 @@ int run(const std::vector<std::string_view>& args) {
         make_batch(options, report);
       else
         make_launcher(options);
-      return all_said ? 0 : kRefused;
+      return all_said ? 0 : kFailed;
     }
-  } catch (const MakeError& error) {
+  } catch (const ToolError& error) {
     emit(stderr, std::string("vostc-make: ") + error.what() + "\n");
     return error.status();
   }
-  // A script that reads no help must not take the silence for success.
-  if (!emit(stdout, text)) {
-    const int error = errno;
-    emit(stderr, std::string("vostc-make: cannot write to standard output: ") +
-                     std::strerror(error) + "\n");
-    return kRefused;
-  }
-  return 0;
+  return toolkit::print("vostc-make", text) ? 0 : kFailed;
 }
-
-}  // namespace
-
-// Memory running out is the main guard's to report.
-int run_make(const std::vector<std::string_view>& args) { return run(args); }
 
 }  // namespace vostc::make

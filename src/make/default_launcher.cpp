@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "make/make_error.h"
 #include "make/own_path.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::make {
+
+using namespace toolkit;
 
 namespace {
 
@@ -25,7 +27,7 @@ std::string_view parent(std::string_view path) {
 std::vector<std::string> roots() {
   const std::string own = own_path();
   if (own.empty())
-    throw MakeError(kRefused, "cannot tell where vostc-make is installed, nor so "
+    throw ToolError(kFailed, "cannot tell where vostc-make is installed, nor so "
                               "the launcher it copies; give --launcher FILE");
   return target_roots(own);
 }
@@ -77,14 +79,14 @@ std::string base_launcher(const std::optional<std::string>& target) {
   const std::string name = target ? *target : std::string(host_target());
   // A name is one directory's, never a way out of the roots.
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-    throw MakeError(kBadUsage, "--for: \"" + name + "\" is not a target (see "
+    throw ToolError(kBadUsage, "--for: \"" + name + "\" is not a target (see "
                                "vostc-make --list-targets)");
   const std::vector<std::string> places = roots();
   for (const std::string& root : places) {
     const std::string launcher = launcher_in(root + "/" + name);
     if (!launcher.empty()) return launcher;
   }
-  throw MakeError(kRefused, "no base launcher for " + name + " in " + places[0] +
+  throw ToolError(kFailed, "no base launcher for " + name + " in " + places[0] +
                                 "/" + name + " nor " + places[1] + "/" + name +
                                 " (installed: " + names_of(installed_targets()) +
                                 "); give --for TARGET or --launcher FILE");

@@ -36,7 +36,7 @@ struct InstalledTarget {
 // first root that has it.
 std::vector<InstalledTarget> installed_targets();
 
-// The base launcher of `target` (the host's when none). Throws MakeError:
+// The base launcher of `target` (the host's when none). Throws ToolError:
 // bad usage for a name that is no target's, refused, naming the places
 // looked at, when none is installed or the system cannot say where
 // vostc-make is.

@@ -13,7 +13,7 @@ namespace vostc::make {
 
 // The operations of `manifest_text` (the file options.manifest names;
 // ignored when it names none) and of options.rows, in that order, the
-// last target put first in place of every other. Throws MakeError
+// last target put first in place of every other. Throws ToolError
 // (refused) naming the file and line, or the option, of a row that cannot
 // be stored; "no target" when neither gives one; and when the file's name
 // row differs from the file name of options.output. What make/warnings.h

@@ -2,15 +2,17 @@
 
 #include <optional>
 
-#include "make/make_error.h"
 #include "toolkit/option_syntax.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::make {
 
+using namespace toolkit;
+
 namespace {
 
-MakeError usage(const std::string& message) {
-  return MakeError(kBadUsage, message + " (see vostc-make --help)");
+ToolError usage(const std::string& message) {
+  return ToolError(kBadUsage, message + " (see vostc-make --help)");
 }
 
 }  // namespace
@@ -19,7 +21,7 @@ Options parse_options(const std::vector<std::string_view>& args) {
   Options options;
   // The first mistake is kept while the rest is read, so that --help
   // anywhere still wins.
-  std::optional<MakeError> mistake;
+  std::optional<ToolError> mistake;
   auto note = [&](const std::string& message) {
     if (!mistake) mistake = usage(message);
   };

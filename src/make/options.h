@@ -6,7 +6,7 @@
 //   {"-d", "bin", "a.manifest", "b.manifest"}     => a batch: bin/a, bin/b
 //   {"--for", "windows-x86_64", "-o", "t.exe", "t.manifest"}
 //                                                 => Windows's base launcher
-//   {"tool.manifest"}                             => MakeError (bad usage)
+//   {"tool.manifest"}                             => ToolError (bad usage)
 #pragma once
 
 #include <optional>
@@ -48,7 +48,7 @@ struct Options {
 };
 
 // Parses the arguments after argument 0. Options may come before or after
-// the MANIFEST operand, and "--" ends them. Throws MakeError (bad usage) on
+// the MANIFEST operand, and "--" ends them. Throws ToolError (bad usage) on
 // any mistake; "--help" (or "-h") and "--version" before any "--" win over
 // everything else (toolkit/option_syntax.h).
 Options parse_options(const std::vector<std::string_view>& args);

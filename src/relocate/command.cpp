@@ -25,6 +25,7 @@
 #include "toolkit/directory_lock.h"
 #include "toolkit/option_syntax.h"
 #include "toolkit/elf_layout.h"
+#include "toolkit/main_guard.h"
 #include "toolkit/pe_layout.h"
 #include "toolkit/quiet_open.h"
 #include "toolkit/tool_error.h"
@@ -35,13 +36,6 @@ namespace vostc::relocate {
 using namespace toolkit;
 
 namespace {
-
-// Whether all of `text` reached the stream's file; errno says why not.
-bool emit(std::FILE* stream, std::string_view text) {
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size())
-    return false;
-  return std::fflush(stream) == 0;
-}
 
 std::string slots_text(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " slot" : " slots");
@@ -154,13 +148,7 @@ class Reporter {
  public:
   // Prints a report line; false when standard output cannot take it, said
   // on standard error.
-  bool report(std::string_view text) {
-    if (emit(stdout, text)) return true;
-    const int error = errno;
-    emit(stderr, std::string("vostc-relocate: cannot write to standard output: ") +
-                     std::strerror(error) + "\n");
-    return false;
-  }
+  bool report(std::string_view text) { return print("vostc-relocate", text); }
   void refuse(const ToolError& error) {
     emit(stderr, std::string("vostc-relocate: ") + error.what() + "\n");
     status_ = std::max(status_, static_cast<int>(error.status()));
@@ -271,7 +259,10 @@ int run_check(const Options& options, Reporter& out) {
   return out.report(summary + "\n") ? 0 : kFailed;
 }
 
-int run(const std::vector<std::string_view>& args) {
+}  // namespace
+
+// Memory running out is the main guard's to report.
+int run_command(const std::vector<std::string_view>& args) {
   Reporter out;
   Options options;
   try {
@@ -309,8 +300,6 @@ int run(const std::vector<std::string_view>& args) {
   return out.status();
 }
 
-}  // namespace
-
 std::string dry_run_report(std::string_view launcher, std::string_view store,
                            const RelocationPlan& plan) {
   std::string report = std::string(launcher) + ": " +
@@ -321,8 +310,5 @@ std::string dry_run_report(std::string_view launcher, std::string_view store,
     report += slot.where + ": " + quoted_bytes(slot.old_text) + " -> " + new_text + "\n";
   return report;
 }
-
-// Memory running out is the main guard's to report.
-int run_command(const std::vector<std::string_view>& args) { return run(args); }
 
 }  // namespace vostc::relocate

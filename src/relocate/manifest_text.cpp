@@ -78,8 +78,7 @@ std::string manifest_text(const region::Region& region, const SlotMap& slots) {
   }
   std::string_view written;
   for (const SlotRef& slot : slots.slots)
-    if (slot.text != std::string(region::kPlaceholderLength,
-                                 region::kPlaceholderByte)) {
+    if (slot.text != kPlaceholder) {
       written = slot.text;
       break;
     }
