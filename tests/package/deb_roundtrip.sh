@@ -162,5 +162,10 @@ argv:1:--store=$store
 env:GREETING=hello from the package
 " env -i "$tree/bin/hello"
 
+# Wine's server outlives the programs it ran by a few seconds and writes
+# into its prefix as it stops: it is stopped, and waited for, first.
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
+
 [ $failures -eq 0 ] || exit 1
 rm -rf "$work"
