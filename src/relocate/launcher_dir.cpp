@@ -1,8 +1,6 @@
 #include "relocate/launcher_dir.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "system_calls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +9,7 @@
 #include "region/codec.h"
 #include "relocate/launcher_file.h"
 #include "toolkit/directory_lock.h"
+#include "toolkit/path_split.h"
 #include "toolkit/quiet_open.h"
 #include "toolkit/temp_name.h"
 #include "toolkit/tool_error.h"
@@ -82,8 +81,11 @@ std::vector<std::string> launchers_in(const std::string& dir) {
   std::sort(names.begin(), names.end());
 
   std::string prefix = dir;
-  while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
-  if (prefix != "/") prefix += '/';
+  // "d/" names "d"; a root keeps the separator that makes it one.
+  while (prefix.size() > 1 && last_separator(prefix) == prefix.size() - 1 &&
+         split_last(prefix).first.size() < prefix.size())
+    prefix.pop_back();
+  if (last_separator(prefix) + 1 != prefix.size()) prefix += dir_sep_char(kToolHost);
   std::vector<std::string> launchers;
   std::string buffer;
   for (const std::string& name : names)

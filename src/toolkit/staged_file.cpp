@@ -1,11 +1,6 @@
 #include "toolkit/staged_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
+#include "system_calls.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -135,7 +130,14 @@ void StagedFile::close_for_writing() {
 
 void StagedFile::rename_over(const std::string& target) {
   if (::renameat(dir_fd_, name_.c_str(), dir_fd_, target.c_str()) != 0) {
-    ToolError error = call_error("rename");
+    // Windows replaces no file that is in use, and a launcher is while it
+    // runs; an error number alone would not say so.
+    ToolError error =
+        errno == ETXTBSY
+            ? ToolError(kFailed, "it is in use, most likely running, and Windows "
+                                 "replaces no file in use; end what runs it, "
+                                 "then try again")
+            : call_error("rename");
     discard_name();
     throw error;
   }
