@@ -65,11 +65,13 @@ done
 c=$WINEPREFIX/drive_c
 v=$c/vt
 rm -rf "$v"
-mkdir -p "$v/out" "$v/R/bin" "$v/R/3/bin" "$v/Program Files/pkg/bin" "$v/L/.vostc-lock"
+mkdir -p "$v/out" "$v/R/bin" "$v/R/3/bin" "$v/Program Files/pkg/bin" "$v/L/.vostc-lock" \
+  "$v/D" "$v/$(printf 'caf\303\251')/bin"
 (cd "$v" && unzip -q "$zip") || fail "unzip $zip"
 mv "$v/$version_dir" "$v/tools"
 cp "$probe" "$v/R/3/bin/probe.exe"
 cp "$probe" "$v/Program Files/pkg/bin/probe.exe"
+cp "$probe" "$v/$(printf 'caf\303\251')/bin/probe.exe"
 printf '%s\n' 'name tool' 'target @STORE@\bin\probe.exe' \
   'prefix Path ; @STORE@\bin' >"$v/tool.manifest"
 make='C:\vt\tools\bin\vostc-make.exe'
@@ -139,6 +141,8 @@ printf 'mkdir C:\\vt\\RO\r\ncopy C:\\vt\\R\\bin\\idle.exe C:\\vt\\RO\\ro.exe >nu
 add "a read-only launcher is refused, not made writable" 1 '' \
   'vostc-relocate: cannot replace "C:\vt\RO\ro.exe": its mode 0555 cannot be kept (its replacement got 0755)
 ' "$relocate C:\\vt\\RO\\ro.exe C:\\vt\\elsewhere"
+add "make -d, a directory of launchers" 0 '' '' \
+  "$make -d C:\\vt\\D C:\\vt\\tool.manifest"
 add "make into a directory whose lock is no file" 1 '' \
   'vostc-make: C:\vt\L\tool.exe: cannot write: cannot lock "C:\vt\L": "C:\vt\L\.vostc-lock" is not a plain file of its own (a link, or another name of some file); remove it
 ' "$make -o C:\\vt\\L\\tool.exe C:\\vt\\tool.manifest"
@@ -162,6 +166,7 @@ while [ $i -le $n ]; do
 done
 [ -e "$v/R/bin/bad.exe" ] && fail "--strict wrote bad.exe all the same"
 [ -e "$v/L/tool.exe" ] && fail "a refused lock let vostc-make write"
+[ "$(ls -A "$v/D")" = tool.exe ] || fail "make -d wrote $(ls -A "$v/D"), not tool.exe"
 cmp -s "$v/R/bin/idle.exe" "$v/RO/ro.exe" || fail "the read-only launcher changed"
 [ "$(ls -A "$v/RO")" = ro.exe ] || fail "files left beside the read-only launcher"
 chmod u+w "$v/RO/ro.exe"
@@ -169,6 +174,27 @@ chmod u+w "$v/RO/ro.exe"
 left=$(ls -A "$v/R/bin" | tr '\n' ' ')
 [ "$left" = "idle.exe tool.exe " ] && echo "ok: no lock or staged file left" ||
   fail "files left in R\\bin: $left"
+
+# A store whose name is not ASCII: the tools take the command line as
+# UTF-16 and print it as UTF-8, and look at the store by that name.
+cafe=$(printf 'C:\\vt\\caf\303\251')
+for step in relocate check where; do
+  case $step in
+    relocate) set -- "$relocate" 'C:\vt\R\bin\idle.exe' "$cafe"
+               expected="C:\\vt\\R\\bin\\idle.exe: 1 slot relocated from C:\\vt\\Program Files\\pkg to $cafe" ;;
+    check) set -- "$relocate" --check 'C:\vt\R\bin\idle.exe'
+           expected='1 launcher checked, no problem found' ;;
+    where) set -- 'C:\vt\R\bin\idle.exe' ----where
+           expected="$cafe\\bin\\probe.exe" ;;
+  esac
+  "$wine" "$@" <"$work/empty" >"$work/out" 2>"$work/err"
+  status=$?
+  printf '%s\n' "$expected" >"$work/expected"
+  if [ $status -eq 0 ] && cmp -s "$work/expected" "$work/out" && [ ! -s "$work/err" ]
+  then echo "ok: a store not in ASCII: $step"
+  else fail "a store not in ASCII: $step (status $status)"
+       diff -u "$work/expected" "$work/out"; cat "$work/err"; fi
+done
 
 # A running launcher's file: Windows replaces no file in use, so its
 # relocation is refused, names the file, and leaves it as it was, with
@@ -188,7 +214,7 @@ running=no
 grep -q '^slept' "$work/run.out" || running=yes
 wait $pid
 printf '%s\n' 'vostc-relocate: cannot replace "C:\vt\R\bin\tool.exe": it is in use, most likely running, and Windows replaces no file in use; end what runs it, then try again' >"$work/expected"
-printf '%s\n' 'C:\vt\R\bin\idle.exe: 1 slot relocated from C:\vt\Program Files\pkg to C:\vt\elsewhere' >"$work/expected_out"
+printf '%s\n' "C:\\vt\\R\\bin\\idle.exe: 1 slot relocated from $cafe to C:\\vt\\elsewhere" >"$work/expected_out"
 left=$(ls -A "$v/R/bin" | tr '\n' ' ')
 if [ $status -eq 1 ] && [ $running = yes ] && cmp -s "$work/expected" "$work/err" &&
    cmp -s "$work/expected_out" "$work/out" &&
