@@ -19,9 +19,9 @@ work=$1 zip=$2 probe=$3 prefix=$4
 
 wine=$(command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } ||
        command -v wine)
-if [ "$zip" = none ] || [ -z "$wine" ]; then
-  echo "FAIL: the Windows tools' test needs the mingw-w64 cross compilers and wine64" \
-       "(scripts/bootstrap installs them; then build again)"
+if [ "$zip" = none ] || [ -z "$wine" ] || ! command -v unzip >/dev/null; then
+  echo "FAIL: the Windows tools' test needs the mingw-w64 cross compilers, wine64" \
+       "and unzip (scripts/bootstrap installs them; then build again)"
   exit 1
 fi
 
