@@ -3,12 +3,11 @@
 #include "system_calls.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "make/own_path.h"
 #include "toolkit/path_split.h"
 #include "toolkit/tool_error.h"
+#include "toolkit/unique_fd.h"
 
 namespace vostc::make {
 
@@ -37,7 +36,8 @@ std::vector<std::string> roots() {
 std::string launcher_in(const std::string& dir) {
   for (std::string_view name : kFileNames) {
     const std::string file = dir + dir_sep_char(toolkit::kToolHost) + std::string(name);
-    if (::access(file.c_str(), F_OK) == 0) return file;
+    struct stat st;
+    if (::fstatat(AT_FDCWD, file.c_str(), &st, 0) == 0) return file;
   }
   return "";
 }
@@ -61,10 +61,12 @@ std::string_view host_target() { return VOSTC_HOST_TARGET; }
 std::vector<InstalledTarget> installed_targets() {
   std::vector<InstalledTarget> found;
   for (const std::string& root : roots()) {
-    std::error_code error;
-    for (const auto& item : std::filesystem::directory_iterator(root, error)) {
-      const std::string name = item.path().filename().string();
-      const std::string launcher = launcher_in(item.path().string());
+    // A root that is not there, or not readable, holds no target.
+    const UniqueFd dir(::openat(AT_FDCWD, root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<std::string> names;
+    if (dir.get() < 0 || !directory_names(dir.get(), names)) continue;
+    for (const std::string& name : names) {
+      const std::string launcher = launcher_in(root + dir_sep_char(kToolHost) + name);
       if (launcher.empty() ||
           std::any_of(found.begin(), found.end(),
                       [&](const InstalledTarget& t) { return t.name == name; }))

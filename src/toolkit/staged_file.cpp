@@ -181,17 +181,9 @@ void remove_any_leftovers(int dir_fd) {
 
 void remove_leftovers_where(int dir_fd,
                             const std::function<bool(std::string_view)>& left) {
-  const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return;
-  }
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir))
-    if (left(entry->d_name)) names.push_back(entry->d_name);
-  ::closedir(dir);
+  if (!directory_names(dir_fd, names)) return;
+  std::erase_if(names, [&](const std::string& name) { return !left(name); });
   // Only files of this user's: a directory or link of that name, or a
   // file of another's, is not what a run of this user left.
   for (const std::string& name : names) {

@@ -92,11 +92,9 @@ int set_errno() {
   return -1;
 }
 
-// The directories open as descriptors, by descriptor, as full paths; and
-// the listings made of them.
+// The directories open as descriptors, by descriptor, as full paths.
 std::mutex g_mutex;
 std::map<int, std::wstring> g_dirs;
-std::map<DIR*, int> g_listings;
 
 std::wstring dir_path(int fd) {
   std::lock_guard<std::mutex> hold(g_mutex);
@@ -371,31 +369,6 @@ int fcntl(int fd, int command, ...) {
   return new_fd;
 }
 
-// The listing keeps `fd` open, as POSIX's does, for dirfd; both last until
-// the tool ends.
-DIR* fdopendir(int fd) {
-  const std::wstring path = dir_path(fd);
-  if (path.empty()) {
-    errno = ENOTDIR;
-    return nullptr;
-  }
-  DIR* dir = opendir(narrow(path).c_str());
-  if (dir == nullptr) return nullptr;
-  std::lock_guard<std::mutex> hold(g_mutex);
-  g_listings[dir] = fd;
-  return dir;
-}
-
-int dirfd(DIR* dir) {
-  std::lock_guard<std::mutex> hold(g_mutex);
-  const auto found = g_listings.find(dir);
-  if (found == g_listings.end()) {
-    errno = EINVAL;
-    return -1;
-  }
-  return found->second;
-}
-
 long fpathconf(int, int name) {
   if (name == _PC_NAME_MAX) return 255;
   errno = EINVAL;
@@ -430,4 +403,32 @@ int sigaction(int signal, const struct sigaction* action, struct sigaction* old)
     old->sa_handler = previous;
   }
   return 0;
+}
+
+// The directory listing of the seam (toolkit/system_host.h), here where
+// the directories' paths are.
+bool vostc::toolkit::directory_names(int dir_fd, std::vector<std::string>& names) {
+  names.clear();
+  const std::wstring dir = dir_path(dir_fd);
+  if (dir.empty()) {
+    errno = ENOTDIR;
+    return false;
+  }
+  WIN32_FIND_DATAW found;
+  const HANDLE h = FindFirstFileExW((dir + (is_separator(dir.back()) ? L"*" : L"\\*")).c_str(),
+                                    FindExInfoBasic, &found, FindExSearchNameMatch,
+                                    nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+    set_errno();
+    return false;
+  }
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(narrow(name));
+  } while (FindNextFileW(h, &found));
+  const bool ended = GetLastError() == ERROR_NO_MORE_FILES;
+  if (!ended) set_errno();
+  FindClose(h);
+  return ended;
 }

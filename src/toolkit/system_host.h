@@ -16,6 +16,11 @@ namespace vostc::toolkit {
 // given and of the paths a launcher made for this system uses.
 extern const HostKind kToolHost;
 
+// The names in the directory open at `dir_fd`, "." and ".." left out, in
+// the order the system lists them; false with errno set when it cannot be
+// read. On Windows the names are UTF-8, whatever the code page.
+bool directory_names(int dir_fd, std::vector<std::string>& names);
+
 // The arguments after argument 0, as bytes: on Windows the command line's
 // UTF-16 as UTF-8, so that any file name passes.
 std::vector<std::string> tool_arguments(int argc, char** argv);

@@ -176,10 +176,14 @@ left=$(ls -A "$v/R/bin" | tr '\n' ' ')
   fail "files left in R\\bin: $left"
 
 # A store whose name is not ASCII: the tools take the command line as
-# UTF-16 and print it as UTF-8, and look at the store by that name.
+# UTF-16 and print it as UTF-8, and look at the store by that name; and
+# tools unpacked where a name is not ASCII find their base launcher.
 cafe=$(printf 'C:\\vt\\caf\303\251')
-for step in relocate check where; do
+cp -R "$v/tools" "$v/$(printf 't\303\270ols')"
+for step in relocate check where list-targets; do
   case $step in
+    list-targets) set -- "C:\\vt\\t$(printf '\303\270')ols\\bin\\vostc-make.exe" --list-targets
+                  expected="windows-x86_64 C:\\vt\\t$(printf '\303\270')ols\\libexec\\vostc\\windows-x86_64\\vostc-base.exe (default)" ;;
     relocate) set -- "$relocate" 'C:\vt\R\bin\idle.exe' "$cafe"
                expected="C:\\vt\\R\\bin\\idle.exe: 1 slot relocated from C:\\vt\\Program Files\\pkg to $cafe" ;;
     check) set -- "$relocate" --check 'C:\vt\R\bin\idle.exe'
@@ -191,8 +195,8 @@ for step in relocate check where; do
   status=$?
   printf '%s\n' "$expected" >"$work/expected"
   if [ $status -eq 0 ] && cmp -s "$work/expected" "$work/out" && [ ! -s "$work/err" ]
-  then echo "ok: a store not in ASCII: $step"
-  else fail "a store not in ASCII: $step (status $status)"
+  then echo "ok: names not in ASCII: $step"
+  else fail "names not in ASCII: $step (status $status)"
        diff -u "$work/expected" "$work/out"; cat "$work/err"; fi
 done
 

@@ -1,5 +1,5 @@
 // The system calls of the tools on Windows, in their POSIX form: what the
-// Windows C library has (read, write, close, opendir, ...) as it is, and
+// Windows C library has (read, write, close, ...) as it is, and
 // the rest declared here and given their Windows meaning by
 // system_calls_windows.cpp. Paths are UTF-8; a descriptor opened on a
 // directory (O_DIRECTORY) names it for the *at calls.
@@ -21,7 +21,6 @@
 #undef PATH_MAX
 #define PATH_MAX 4096
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <io.h>
 #include <pthread_time.h>
@@ -95,8 +94,6 @@ uid_t geteuid();
 int fsync(int fd);
 void sync();
 int fcntl(int fd, int command, ...);
-DIR* fdopendir(int fd);
-int dirfd(DIR* dir);
 long fpathconf(int fd, int name);
 int statvfs(const char* path, struct statvfs* fs);
 int sigfillset(sigset_t* set);
