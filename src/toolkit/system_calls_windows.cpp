@@ -244,14 +244,21 @@ int renameat(int from_dir, const char* from, int to_dir, const char* to) {
   const std::wstring source = at_path(from_dir, from);
   const std::wstring target = at_path(to_dir, to);
   if (source.empty() || target.empty()) return -1;
-  if (MoveFileExW(source.c_str(), target.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return 0;
-  const DWORD error = GetLastError();
-  set_errno();
-  if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
-    // A file that cannot be opened to be written for sharing is in use:
-    // Windows replaces no file that a running program was started from.
+  // Windows replaces no file that is open, even where every opener shares
+  // deletion: another run listing the directory, a virus scanner looking
+  // at a new executable. Such a look is over in moments, so a refused
+  // rename is tried again for up to two seconds; a file in use by a
+  // running program, which cannot be opened to be written at all, is not
+  // waited for.
+  const ULONGLONG deadline = GetTickCount64() + 2000;
+  DWORD pause = 1;
+  for (;;) {
+    if (MoveFileExW(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return 0;
+    const DWORD error = GetLastError();
+    set_errno();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return -1;
     const HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -259,9 +266,15 @@ int renameat(int from_dir, const char* from, int to_dir, const char* to) {
       CloseHandle(h);
     } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
       errno = ETXTBSY;
+      return -1;
     }
+    if (GetTickCount64() >= deadline) {
+      errno = error == ERROR_SHARING_VIOLATION ? EBUSY : EACCES;
+      return -1;
+    }
+    Sleep(pause);
+    if (pause < 100) pause *= 2;
   }
-  return -1;
 }
 
 int unlinkat(int dir, const char* path, int flags) {

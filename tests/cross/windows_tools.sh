@@ -200,6 +200,31 @@ for step in relocate check where list-targets; do
        diff -u "$work/expected" "$work/out"; cat "$work/err"; fi
 done
 
+# Two runs relocating one directory at once: each waits for the other's
+# lock, and neither is refused for the moment the other has a launcher
+# open, which on Windows keeps a file from being replaced.
+mkdir -p "$v/C"
+for i in 1 2 3 4 5; do cp "$v/R/bin/idle.exe" "$v/C/l$i.exe"; done
+relocations() {
+  for k in 1 2 3 4; do
+    "$wine" "$relocate" 'C:\vt\C' "C:\\vt\\s$1$k" <"$work/empty" >>"$work/$1.out" 2>&1 ||
+      echo "refused: run $1, $k" >>"$work/$1.out"
+  done
+}
+: >"$work/a.out"
+: >"$work/b.out"
+relocations a & a=$!
+relocations b
+wait $a
+reports=$(cat "$work/a.out" "$work/b.out" | grep -c ': 1 slot relocated ')
+others=$(cat "$work/a.out" "$work/b.out" | grep -v ': 1 slot relocated ' | grep -v 'is locked by another run; waiting')
+left=$(ls -A "$v/C" | tr '\n' ' ')
+if [ "$reports" -eq 40 ] && [ -z "$others" ] &&
+   [ "$left" = "l1.exe l2.exe l3.exe l4.exe l5.exe " ]
+then echo "ok: two runs at once in one directory"
+else fail "two runs at once in one directory ($reports of 40 relocated; left: $left)"
+     cat "$work/a.out" "$work/b.out"; fi
+
 # A running launcher's file: Windows replaces no file in use, so its
 # relocation is refused, names the file, and leaves it as it was, with
 # nothing left beside it; the directory's other launcher is relocated.

@@ -7,8 +7,10 @@
 // What Windows does its own way:
 //   open      every file is opened sharing read, write and delete, so
 //             that a lock file can be removed while it is held, as on POSIX
-//   rename    over a file in use (a running program's, most often) fails
-//             with ETXTBSY: Windows replaces no file that is in use
+//   rename    over a file in use by a running program fails with ETXTBSY:
+//             Windows replaces no file that is in use; over one that is
+//             only open a moment (another run reading it), it is tried
+//             again for up to two seconds
 //   flock     a byte-range lock of the whole file (LockFileEx)
 //   stat      regular files have mode 0755, or 0555 when read-only; the
 //             owner is always 0, as geteuid() is; inode numbers are the
