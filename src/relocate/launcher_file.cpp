@@ -9,10 +9,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
 #include "toolkit/capped_read.h"
-#include "toolkit/quiet_open.h"
+#include "toolkit/path_name.h"
 #include "toolkit/staged_file.h"
 #include "toolkit/tool_error.h"
 
@@ -38,10 +37,19 @@ ToolError replace_error(const std::string& name, const std::string& what) {
   return ToolError(kFailed, "cannot replace " + quoted(name) + ": " + what);
 }
 
-ToolError too_large(const std::string& name, long long size) {
-  return read_error(name, "it is " + std::to_string(size) +
-                              " bytes long; no launcher is larger than " +
-                              std::to_string(kMaxLauncherSize >> 20) + " MiB");
+// The tool's words for why `name` was not read.
+ToolError read_error(const std::string& name, const FileReadError& error) {
+  const std::string cap = std::to_string(kMaxLauncherSize >> 20) + " MiB";
+  switch (error.kind()) {
+    case FileReadError::kTooLarge:
+      return read_error(name, "it is " + std::to_string(error.size()) +
+                                  " bytes long; no launcher is larger than " + cap);
+    case FileReadError::kGrew:
+      return read_error(name, "it grew past " + cap +
+                                  " while it was read; no launcher is that large");
+    default:
+      return read_error(name, error.what());
+  }
 }
 
 }  // namespace
@@ -55,9 +63,9 @@ LauncherFile LauncherFile::open(const std::string& name, const LockWait* lock,
   if (::realpath(name.c_str(), resolved) == nullptr) throw read_error(name);
   file.path_ = resolved;
   const std::string& path = file.path_;
-  const std::size_t slash = path.rfind('/');
-  file.dir_ = slash == 0 ? "/" : path.substr(0, slash);
-  file.base_ = path.substr(slash + 1);
+  auto [dir, base] = split_path(path);
+  file.dir_ = std::move(dir);
+  file.base_ = std::move(base);
   if (file.base_.empty()) throw read_error(name, "not a regular file");
 
   // Everything from here on goes through the directory's descriptor, so a
@@ -86,7 +94,7 @@ LauncherFile LauncherFile::open_in(const LockedDirectory& dir,
   LauncherFile file;
   file.name_ = name;
   file.dir_ = dir.path();
-  file.base_ = name.substr(name.rfind('/') + 1);
+  file.base_ = base_name(name);
   file.path_ = dir.path() + (dir.path() == "/" ? "" : "/") + file.base_;
   // A descriptor of its own, to write through; the lock stays `dir`'s.
   file.dir_fd_ = UniqueFd(::fcntl(dir.fd(), F_DUPFD_CLOEXEC, 0));
@@ -98,42 +106,15 @@ LauncherFile LauncherFile::open_in(const LockedDirectory& dir,
 
 void LauncherFile::read(int at, const std::string& entry, bool to_replace,
                         std::string buffer) {
-  const std::string& name = name_;
-  LauncherFile& file = *this;
-  // Look before opening: opening a FIFO waits for a writer, and opening a
-  // device may do something.
-  struct stat st;
-  if (::fstatat(at, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    throw read_error(name);
-  if (!S_ISREG(st.st_mode)) throw read_error(name, "not a regular file");
-  if (static_cast<unsigned long long>(st.st_size) > kMaxLauncherSize)
-    throw too_large(name, st.st_size);
-  UniqueFd fd(open_quietly(at, entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
-  if (fd.get() < 0) throw read_error(name);
-  // It may have been swapped for something else since the look.
-  if (::fstat(fd.get(), &st) != 0) throw read_error(name);
-  if (!S_ISREG(st.st_mode)) throw read_error(name, "not a regular file");
-  if (static_cast<unsigned long long>(st.st_size) > kMaxLauncherSize)
-    throw too_large(name, st.st_size);
-  bool whole;
   try {
-    whole = read_capped_into(fd.get(), kMaxLauncherSize,
-                             static_cast<std::size_t>(st.st_size), buffer);
+    const ReadFile file = read_file(at, entry, kMaxLauncherSize, false, buffer);
+    if (to_replace) attributes_ = read_attributes(file.fd.get(), file.st);
+  } catch (const FileReadError& error) {
+    throw read_error(name_, error);
   } catch (const ToolError& error) {
-    throw read_error(name, error.what());
+    throw read_error(name_, error.what());
   }
-  if (!whole)
-    throw read_error(name, "it grew past " +
-                               std::to_string(kMaxLauncherSize >> 20) +
-                               " MiB while it was read; no launcher is that large");
-  file.bytes_ = std::move(buffer);
-  if (to_replace) {
-    try {
-      file.attributes_ = read_attributes(fd.get(), st);
-    } catch (const ToolError& error) {
-      throw read_error(name, error.what());
-    }
-  }
+  bytes_ = std::move(buffer);
 }
 
 void LauncherFile::replace(std::string_view bytes, bool sync) {
