@@ -74,7 +74,7 @@ class Checker {
           const region::Region& region, const std::string& privilege)
       : name_(name),
         region_(region),
-        rewriter_(expandFallback(kPlaceholder, real_path, HostKind::Posix)),
+        rewriter_(expandFallback(region::kPlaceholderLength, real_path, HostKind::Posix)),
         fallback_(text_of(rewriter_.install_root())),
         privilege_(privilege) {}
 
