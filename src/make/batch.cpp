@@ -44,10 +44,11 @@ Planned plan(const Options& options, const std::string& path,
              const BlankLauncher& blank, std::string& scratch,
              std::vector<std::string>& warnings) {
   // A mistake in the file is said after one in its file name.
+  const std::string text = read_whole_file(path, kMaxManifest);
   std::optional<manifest::ManifestFile> file;
   std::optional<ToolError> mistake;
   try {
-    file = read_manifest(path);
+    file = parse_manifest_file(path, text);
   } catch (const ToolError& error) {
     mistake = error;
   }

@@ -16,7 +16,11 @@ using region::Op;
 using region::OwnedOperation;
 
 manifest::ManifestFile read_manifest(const std::string& path) {
-  const std::string text = read_whole_file(path, kMaxManifest);
+  return parse_manifest_file(path, read_whole_file(path, kMaxManifest));
+}
+
+manifest::ManifestFile parse_manifest_file(const std::string& path,
+                                           std::string_view text) {
   try {
     return manifest::parse_manifest(text);
   } catch (const manifest::ManifestError& error) {

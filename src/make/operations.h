@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "make/options.h"
@@ -11,9 +12,13 @@
 
 namespace vostc::make {
 
+// `text`, the manifest file at `path`, parsed. Throws ToolError (refused)
+// naming the file and line of its first mistake.
+manifest::ManifestFile parse_manifest_file(const std::string& path,
+                                           std::string_view text);
+
 // The manifest file at `path` read and parsed. Throws ToolError (refused)
-// "PATH: cannot read: REASON", or naming the file and line of its first
-// mistake.
+// "PATH: cannot read: REASON", or as parse_manifest_file.
 manifest::ManifestFile read_manifest(const std::string& path);
 
 // The operations of `file` (the manifest options.manifest names, taken
