@@ -27,7 +27,9 @@ option(VOSTC_CROSS_LAUNCHERS
   ${cross_default})
 
 include(ExternalProject)
-# TOOLCHAIN is a file of cmake/, COMPILER the C compiler it names.
+# TOOLCHAIN is a file of cmake/, COMPILER the C compiler it names. The
+# build tree of each, targets/<target>, is the one the cross tests run from
+# (tests/cross/builds.cmake): each target is built once.
 function(vostc_cross_launcher target toolchain compiler)
   if(target STREQUAL VOSTC_HOST_TARGET)
     return()
@@ -38,20 +40,35 @@ function(vostc_cross_launcher target toolchain compiler)
     return()
   endif()
   # Built on every build of the host (make finds nothing to do when nothing
-  # changed), installed stripped by the target's own strip.
+  # changed), installed stripped by the target's own strip. A Windows build
+  # makes vostc.exe as well, with this build's vostc-make, and, where the
+  # tests run, the tools for Windows and their zip, which the Windows tools'
+  # test unpacks; its install takes the launcher alone.
+  set(tools OFF)
+  if(target STREQUAL "windows-x86_64" AND VOSTC_BUILD_TESTS)
+    set(tools ON)
+  endif()
   ExternalProject_Add(vostc_base_${target}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${CMAKE_BINARY_DIR}/targets/${target}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${toolchain}
                -DCMAKE_BUILD_TYPE=Release -DVOSTC_BUILD_TESTS=OFF
-               -DVOSTC_CROSS_TOOLS=OFF -DVOSTC_MANIFEST=${VOSTC_MANIFEST}
+               -DVOSTC_CROSS_TOOLS=${tools} -DVOSTC_MANIFEST=${VOSTC_MANIFEST}
+               -DVOSTC_HOST_MAKE=$<TARGET_FILE:vostc-make>
                -DCMAKE_INSTALL_PREFIX=${CMAKE_BINARY_DIR}
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vostc-base
+    DEPENDS vostc-make
     # Into this build tree, whatever DESTDIR a packaging run has set.
     INSTALL_COMMAND ${CMAKE_COMMAND} -E env --unset=DESTDIR
                     ${CMAKE_COMMAND} --install <BINARY_DIR> --strip
+                    --component launcher
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD ON)
+  if(tools)
+    ExternalProject_Add_Step(vostc_base_${target} zip
+      COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target package
+      DEPENDEES build
+      ALWAYS ON)
+  endif()
   set(VOSTC_TARGETS ${VOSTC_TARGETS} ${target} PARENT_SCOPE)
 endfunction()
 

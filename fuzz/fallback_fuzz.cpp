@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   while (!in.empty()) list.push_back(in.until('\n'));
 
   const FallbackRewriter rewrite =
-      expandFallback(std::string(n, 'x'), executable, host);
+      expandFallback(n, executable, host);
   const std::string root = str(rewrite.install_root());
   const char sep = dir_sep_char(host);
   FUZZ_CHECK(root == "3" || root.ends_with(std::string(1, sep) + "3"), root);

@@ -119,9 +119,8 @@ TEST(EnvEntries, RewritingInPlaceAgreesWithRewritingEveryEntry) {
   const std::string launcher = "/opt/" + p + "/bin/vostc";
   for (std::size_t run_length : {86u, 5u}) {
     SCOPED_TRACE(run_length);
-    const std::string prefix(run_length, '_');
     const FallbackRewriter rewriter =
-        expandFallback(prefix, launcher, HostKind::Posix);
+        expandFallback(run_length, launcher, HostKind::Posix);
     EnvMap map = seedEnvMap(c_env(inherited).data(), false);
     std::vector<std::string> expected;
     for (Bytes e : map.render()) expected.push_back(str(rewriter(e)));

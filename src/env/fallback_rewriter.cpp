@@ -39,7 +39,7 @@ bool FallbackRewriter::rewrite(Bytes s, Text& out) const {
   return true;
 }
 
-FallbackRewriter expandFallback(Bytes prefix, Bytes cur_executable,
+FallbackRewriter expandFallback(size_t run_length, Bytes cur_executable,
                                 HostKind h) {
   // For a path in the form the kernel writes (normalize would turn a
   // backslash into a slash), normalizing dirname/../3 only drops the last
@@ -52,14 +52,14 @@ FallbackRewriter expandFallback(Bytes prefix, Bytes cur_executable,
     root += dir.substr(0, up == Bytes::npos ? 0 : up);
     root += '/';
     root += storeDirName;
-    return FallbackRewriter(prefix.size(), root.finish());
+    return FallbackRewriter(run_length, root.finish());
   }
   Text root(cur_executable.size() + 6);
   const Bytes dir = dirname_within(cur_executable, h);
   root += dir.empty() ? dirname(cur_executable, h) : dir;
   concat_onto(root, parentDirWord, h);
   concat_onto(root, storeDirName, h);
-  return FallbackRewriter(prefix.size(), normalize(root.view(), h));
+  return FallbackRewriter(run_length, normalize(root.view(), h));
 }
 
 }  // namespace vostc

@@ -41,10 +41,11 @@ class FallbackRewriter {
   Bytes install_root_;
 };
 
-// The rewriter for `prefix` (only its length counts): the install root is
+// The rewriter of runs of `run_length` '_' bytes (a launcher's slots hold
+// region::kPlaceholderLength of them until relocated): the install root is
 // normalize(concat(concat(dirname(cur_executable), ".."), "3")), so
 // /opt/pkg/bin/vostc gives /opt/pkg/3.
-FallbackRewriter expandFallback(Bytes prefix, Bytes cur_executable,
+FallbackRewriter expandFallback(size_t run_length, Bytes cur_executable,
                                 HostKind h);
 
 }  // namespace vostc

@@ -64,38 +64,30 @@ TEST(ExpandFallbackTest, InstallRootIsTheDirectoryThreeBesideTheLaunchers) {
   };
   for (const RootCase& c : cases) {
     SCOPED_TRACE(std::string(c.cur_executable));
-    EXPECT_EQ(expandFallback(P, c.cur_executable, c.host).install_root(),
+    EXPECT_EQ(expandFallback(P.size(), c.cur_executable, c.host).install_root(),
               c.install_root);
   }
 }
 
 TEST(ExpandFallbackTest, TargetPathOfTheManifest) {
-  const LaunchManifest& m = testing::sample_manifest();
   const Bytes target = testing::sample_target();
-  EXPECT_EQ(expandFallback(m.placeholderPrefix, "/opt/pkg/bin/vostc",
+  EXPECT_EQ(expandFallback(P.size(), "/opt/pkg/bin/vostc",
                            HostKind::Posix)(target),
             "/opt/pkg/3/i/vost-ecbbc26e/bin/vostc.exe");
-  EXPECT_EQ(expandFallback(m.placeholderPrefix, "/vostc", HostKind::Posix)(
+  EXPECT_EQ(expandFallback(P.size(), "/vostc", HostKind::Posix)(
                 target),
             "/3/i/vost-ecbbc26e/bin/vostc.exe");
   // On Windows the template's slashes stay after the root.
-  EXPECT_EQ(expandFallback(m.placeholderPrefix, "D:\\x\\bin\\vostc.exe",
+  EXPECT_EQ(expandFallback(P.size(), "D:\\x\\bin\\vostc.exe",
                            HostKind::Windows)(target),
             "D:\\x\\3/i/vost-ecbbc26e/bin/vostc.exe");
 }
 
-TEST(ExpandFallbackTest, OnlyThePrefixLengthCounts) {
-  // The prefix's bytes are never read: a prefix that an installer has
-  // overwritten still gives a run of as many '_' bytes.
-  const FallbackRewriter r = expandFallback("abc", "/x/bin/vostc", HostKind::Posix);
+TEST(ExpandFallbackTest, AnyRunLength) {
+  const FallbackRewriter r = expandFallback(3, "/x/bin/vostc", HostKind::Posix);
   EXPECT_EQ(r("abc"), "abc");
   EXPECT_EQ(r("___"), "/x/3");
   EXPECT_EQ(r("a____"), "a/x/3_");
-  const std::string overwritten =
-      "/opt/store" + std::string(P.size() - 10, '\0');
-  const FallbackRewriter r86 =
-      expandFallback(overwritten, "/x/bin/vostc", HostKind::Posix);
-  EXPECT_EQ(r86(P + "/lib"), "/x/3/lib");
 }
 
 // --- The rewriter ------------------------------------------------------------
@@ -103,7 +95,7 @@ TEST(ExpandFallbackTest, OnlyThePrefixLengthCounts) {
 class RewriterTest : public ::testing::Test {
  protected:
   const FallbackRewriter rewrite =
-      expandFallback(P, "/x/bin/vostc", HostKind::Posix);
+      expandFallback(P.size(), "/x/bin/vostc", HostKind::Posix);
 };
 
 TEST_F(RewriterTest, RunLengths) {
@@ -169,7 +161,7 @@ TEST(RewriterInsertTest, InsertedRootIsNotSearchedAgain) {
   // A launcher below a directory named by 86 '_' bytes: the root holds a
   // placeholder run itself, which is inserted once and not rewritten.
   const std::string exe = "/" + P + "/bin/vostc";
-  const FallbackRewriter r = expandFallback(P, exe, HostKind::Posix);
+  const FallbackRewriter r = expandFallback(P.size(), exe, HostKind::Posix);
   ASSERT_EQ(r.install_root(), "/" + P + "/3");
   EXPECT_EQ(r(P + "/lib"), "/" + P + "/3/lib");
   EXPECT_EQ(r(P + P), "/" + P + "/3/" + P + "/3");
@@ -177,13 +169,13 @@ TEST(RewriterInsertTest, InsertedRootIsNotSearchedAgain) {
 
 TEST(RewriterInsertTest, DollarInTheRootStaysLiteral) {
   const FallbackRewriter r =
-      expandFallback(P, "/$d/bin/vostc", HostKind::Posix);
+      expandFallback(P.size(), "/$d/bin/vostc", HostKind::Posix);
   EXPECT_EQ(r("PATH=" + P + "/bin:$PATH"), "PATH=/$d/3/bin:$PATH");
 }
 
 TEST(RewriterInsertTest, RootWithBackslashesIsInsertedByteForByte) {
   const FallbackRewriter r =
-      expandFallback(P, "D:\\x\\bin\\vostc.exe", HostKind::Windows);
+      expandFallback(P.size(), "D:\\x\\bin\\vostc.exe", HostKind::Windows);
   EXPECT_EQ(r("A=" + P + "\\1"), "A=D:\\x\\3\\1");
 }
 
@@ -193,7 +185,7 @@ TEST(RewriterInsertTest, RootWithBackslashesIsInsertedByteForByte) {
 // a run rewrites it, sorted (its order is not specified).
 std::vector<std::string> rewritten(EnvMap& map, const std::string& exe) {
   EnvEntries env = map.take_entries();
-  rewrite_entries(expandFallback(P, exe, HostKind::Posix), env);
+  rewrite_entries(expandFallback(P.size(), exe, HostKind::Posix), env);
   for (Bytes e : env.views()) EXPECT_EQ(e.data()[e.size()], '\0') << e;
   std::vector<std::string> entries = strings(env.views());
   std::sort(entries.begin(), entries.end());
@@ -222,7 +214,7 @@ TEST(RewriteEntriesTest, UntouchedEntriesPassAsTheyAre) {
                       "/x/bin/vostc"),
             (std::vector<std::string>{home, "PATH=/x/3/bin:/usr/bin", shorter}));
   // An entry without a run is the same bytes, not a copy.
-  const FallbackRewriter r = expandFallback(P, "/x/bin/vostc", HostKind::Posix);
+  const FallbackRewriter r = expandFallback(P.size(), "/x/bin/vostc", HostKind::Posix);
   EXPECT_EQ(r(home).data(), home.data());
   EXPECT_EQ(r(shorter).data(), shorter.data());
 }
@@ -290,7 +282,7 @@ TEST(RewriteEntriesTest, ManyPlaceholderValuesInLinearTime) {
   const std::clock_t start = std::clock();
   EnvEntries env = map.take_entries();
   const FallbackRewriter rewriter =
-      expandFallback(P, "/x/bin/vostc", HostKind::Posix);
+      expandFallback(P.size(), "/x/bin/vostc", HostKind::Posix);
   rewrite_entries(rewriter, env);
   const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
   EXPECT_LT(seconds, 2.0) << seconds << " s";

@@ -74,12 +74,6 @@ namespace {
 
 }  // namespace
 
-Bytes placeholder() {
-  static char run[region::kPlaceholderLength];
-  memset(run, region::kPlaceholderByte, sizeof run);
-  return {run, sizeof run};
-}
-
 LaunchManifest decode_manifest(Bytes bytes) {
   region::RegionView region;
   region::Fault fault;
@@ -90,8 +84,7 @@ LaunchManifest decode_manifest(Bytes bytes) {
   // The names are the tools' to check: one that vostc-make refuses (empty,
   // or holding '=') still makes one binding here.
   for (Operation& op : ops) op = reader.next();
-  return {placeholder(), Slice<Operation>(ops.data(), ops.size()),
-          "----where", "----env"};
+  return {Slice<Operation>(ops.data(), ops.size())};
 }
 
 namespace {

@@ -21,10 +21,7 @@ using region::Op;
 using region::Operation;
 
 struct LaunchManifest {
-  Bytes placeholderPrefix;  // only its length is ever used: placeholder()
-  Slice<Operation> ops;     // applied in this order
-  Bytes whereOption;
-  Bytes envOption;
+  Slice<Operation> ops;  // applied in this order
 };
 
 inline constexpr Bytes nameValueSeparator = "=";
@@ -37,11 +34,6 @@ inline constexpr uint32_t kManifestCapacity = VOSTC_REGION_CAPACITY;
 #else
 inline constexpr uint32_t kManifestCapacity = region::kDefaultCapacity;
 #endif
-
-// The placeholder: kPlaceholderLength '_' bytes. It is made at run time,
-// so that the executable holds no such run outside its region for an
-// installer to take for a slot.
-Bytes placeholder();
 
 // The operations of the region whose bytes are `region` (the executable's
 // own, or a copy), read by region/reader.h. A region it refuses ends the

@@ -20,7 +20,6 @@ TEST(LaunchManifest, DefaultManifestIsTheLaunchersOwn) {
   const LaunchManifest& m = testing::shipped_manifest();
   const std::string P(86, '_');
   const std::string pkg = "/i/vost-ecbbc26e";
-  EXPECT_EQ(m.placeholderPrefix, P);
   ASSERT_EQ(m.ops.size(), 7u);
   EXPECT_EQ(m.ops[0].op, Op::Target);
   EXPECT_EQ(m.ops[0].field[0], P + pkg + "/bin/vostc.exe");
@@ -42,8 +41,6 @@ TEST(LaunchManifest, DefaultManifestIsTheLaunchersOwn) {
     // Every field ends in a NUL byte where it stands.
     EXPECT_EQ(op.field[1].data()[op.field[1].size()], '\0');
   }
-  EXPECT_EQ(m.whereOption, "----where");
-  EXPECT_EQ(m.envOption, "----env");
 }
 
 TEST(LaunchManifest, AnExecutableNobodyWroteAManifestIntoHasNone) {

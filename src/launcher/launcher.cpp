@@ -22,9 +22,9 @@ Startup run_startup(const ProcessInput& input, EnvMap& envMap) {
   return Startup{secure, host, cwd, own_path(arg0, secure, cwd, host)};
 }
 
-Mode select_mode(Slice<Bytes> args, const LaunchManifest& manifest) {
-  if (args.size() == 2 && args[1] == manifest.whereOption) return Mode::Where;
-  if (args.size() == 2 && args[1] == manifest.envOption) return Mode::Env;
+Mode select_mode(Slice<Bytes> args) {
+  if (args.size() == 2 && args[1] == whereOption) return Mode::Where;
+  if (args.size() == 2 && args[1] == envOption) return Mode::Env;
   return Mode::Exec;
 }
 
@@ -103,7 +103,7 @@ Plan run_main_sequence(const LaunchManifest& manifest, const Startup& startup,
   // One rewriter serves the environment and every stored path: what it is
   // built from does not change during a run.
   const FallbackRewriter rewriter = expandFallback(
-      manifest.placeholderPrefix, startup.curExecutable, startup.host);
+      region::kPlaceholderLength, startup.curExecutable, startup.host);
   // A privileged run takes nothing from its own location: whoever can link
   // or move the file chooses that. It uses only the store written into it,
   // and a run of '_' that expansion makes stays as it is.
@@ -121,7 +121,7 @@ Plan run_main_sequence(const LaunchManifest& manifest, const Startup& startup,
     fail(Failure::sys_error(relative_privileged_target(plan.target)));
   plan.envList = envMap.take_entries();
   if (fallback) rewrite_entries(rewriter, plan.envList);
-  plan.mode = select_mode(args, manifest);
+  plan.mode = select_mode(args);
   if (plan.mode != Mode::Where) plan.envList.settle();
   if (plan.mode == Mode::Env) return plan;
   if (plan.target.empty())

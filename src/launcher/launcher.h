@@ -47,9 +47,13 @@ inline constexpr Bytes kRelativePrivilegedTarget =
     "set-user-ID or set-group-ID launcher will not run a target that is not "
     "an absolute path";
 
-// "----where" or "----env" as the sole argument, byte for byte; anything
+// The sole arguments that ask for the plan instead of the run.
+inline constexpr Bytes whereOption = "----where";
+inline constexpr Bytes envOption = "----env";
+
+// whereOption or envOption as the sole argument, byte for byte; anything
 // else is exec mode.
-Mode select_mode(Slice<Bytes> args, const LaunchManifest& manifest);
+Mode select_mode(Slice<Bytes> args);
 
 // The outcome of the main sequence: lines to print, or what to execute.
 // Every string view points at NUL-terminated storage.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -88,15 +89,32 @@ Failure failure_of(const std::function<void()>& f) {
   return Failure::sys_error("<none>");
 }
 
-// A small manifest: a placeholder of 3 '_' bytes, a short target and two
-// settings. Its strings may hold NUL bytes.
+// The launcher's placeholder: the run of '_' its slots hold.
+const std::string kPlaceholder(region::kPlaceholderLength, '_');
+
+// A small manifest: a short target and two settings, "@STORE@" in them
+// standing for the placeholder. Its strings may hold NUL bytes.
 struct SmallManifest {
+  std::deque<std::string> texts;  // what the operations' fields view
   std::vector<Operation> ops;
   LaunchManifest manifest;
-  SmallManifest(std::string_view target, std::vector<EnvSetting> rows)
-      : ops(testing::target_and_settings(target, rows)),
-        manifest{"___", Slice<Operation>(ops), "----where", "----env"} {}
+  SmallManifest(std::string_view target, const std::vector<EnvSetting>& rows)
+      : ops(testing::target_and_settings(stored(target), stored(rows))),
+        manifest{Slice<Operation>(ops)} {}
   SmallManifest(const SmallManifest&) = delete;
+
+ private:
+  Bytes stored(Bytes text) {
+    std::string& t = texts.emplace_back(text.data(), text.size());
+    for (std::size_t at; (at = t.find("@STORE@")) != std::string::npos;)
+      t.replace(at, 7, kPlaceholder);
+    return Bytes(t.data(), t.size());
+  }
+  std::vector<EnvSetting> stored(const std::vector<EnvSetting>& rows) {
+    std::vector<EnvSetting> out;
+    for (const EnvSetting& row : rows) out.push_back({row.name, stored(row.value)});
+    return out;
+  }
 };
 
 // --- The manifest -------------------------------------------------------
@@ -205,18 +223,8 @@ TEST(SelectModeTest, Table) {
     }
     SCOPED_TRACE(trace);
     const std::vector<Bytes> args(c.args.begin(), c.args.end());
-    EXPECT_EQ(select_mode(args, testing::sample_manifest()), c.mode);
+    EXPECT_EQ(select_mode(args), c.mode);
   }
-}
-
-TEST(SelectModeTest, UsesTheManifestsWords) {
-  const LaunchManifest m{"___", {}, "-w", "-e"};
-  const std::vector<Bytes> where = {"x", "-w"};
-  const std::vector<Bytes> env = {"x", "-e"};
-  const std::vector<Bytes> old = {"x", "----where"};
-  EXPECT_EQ(select_mode(where, m), Mode::Where);
-  EXPECT_EQ(select_mode(env, m), Mode::Env);
-  EXPECT_EQ(select_mode(old, m), Mode::Exec);
 }
 
 // --- The main sequence with the real manifest --------------------------------
@@ -408,27 +416,27 @@ TEST(ExecFailureTest, Table) {
   const std::vector<Case> cases = {
       {"no argument at all", {}, {}, "/opt/pkg/bin/vostc", {},
        R"(Invalid_argument("index out of bounds"))"},
-      {"no argument, a small manifest", "___/t", {{"V", "v"}}, "/r/bin/l", {},
+      {"no argument, a small manifest", "@STORE@/t", {{"V", "v"}}, "/r/bin/l", {},
        R"(Invalid_argument("index out of bounds"))"},
-      {"NUL in the target", "___/t\0x"sv, {{"V", "v"}}, "/r/bin/l",
+      {"NUL in the target", "@STORE@/t\0x"sv, {{"V", "v"}}, "/r/bin/l",
        {"l", "arg"}, R"(Unix.Unix_error(Unix.ENOENT, "execve", "/r/3/t\000x"))"},
       {"NUL in the install root", {}, {}, "/r\0s/bin/vostc"s, {"vostc"},
        R"(Unix.Unix_error(Unix.ENOENT, "execve", "/r\000s/3/i/vost-ecbbc26e/bin/vostc.exe"))"},
-      {"NUL in two arguments", "___/t", {{"V", "v"}}, "/r/bin/l",
+      {"NUL in two arguments", "@STORE@/t", {{"V", "v"}}, "/r/bin/l",
        {"l", "ok", "a\0b"s, "c\0d"s},
        R"(Unix.Unix_error(Unix.EINVAL, "execve", "a\000b"))"},
-      {"NUL in two entries, one rewritten", "___/t",
-       {{"A", "ok"}, {"B", "___\0b"sv}, {"C", "c\0"sv}}, "/r/bin/l",
+      {"NUL in two entries, one rewritten", "@STORE@/t",
+       {{"A", "ok"}, {"B", "@STORE@\0b"sv}, {"C", "c\0"sv}}, "/r/bin/l",
        {"l", "ok"}, R"(Unix.Unix_error(Unix.EINVAL, "execve", "B=/r/3\000b"))"},
-      {"target, argument and entry", "___/t\0"sv, bad_entry, "/r/bin/l",
+      {"target, argument and entry", "@STORE@/t\0"sv, bad_entry, "/r/bin/l",
        {"l", "x\0"s}, R"(Unix.Unix_error(Unix.ENOENT, "execve", "/r/3/t\000"))"},
-      {"target and entry", "___/t\0"sv, bad_entry, "/r/bin/l", {"l", "x"},
+      {"target and entry", "@STORE@/t\0"sv, bad_entry, "/r/bin/l", {"l", "x"},
        R"(Unix.Unix_error(Unix.ENOENT, "execve", "/r/3/t\000"))"},
-      {"target and argument", "___/t\0"sv, {}, "/r/bin/l", {"l", "x\0"s},
+      {"target and argument", "@STORE@/t\0"sv, {}, "/r/bin/l", {"l", "x\0"s},
        R"(Unix.Unix_error(Unix.ENOENT, "execve", "/r/3/t\000"))"},
-      {"argument and entry", "___/t", bad_entry, "/r/bin/l", {"l", "x\0"s},
+      {"argument and entry", "@STORE@/t", bad_entry, "/r/bin/l", {"l", "x\0"s},
        R"(Unix.Unix_error(Unix.EINVAL, "execve", "x\000"))"},
-      {"entry", "___/t", bad_entry, "/r/bin/l", {"l", "x"},
+      {"entry", "@STORE@/t", bad_entry, "/r/bin/l", {"l", "x"},
        R"(Unix.Unix_error(Unix.EINVAL, "execve", "E=e\000"))"},
   };
   for (const Case& c : cases) {
@@ -460,7 +468,7 @@ TEST(ExecFailureTest, WhereAndEnvModesDoNotDependOnArgumentZero) {
 
 TEST(ExecFailureTest, NulInArgumentZeroDoesNotMatter) {
   // Element 0 is replaced by the target before anything is checked.
-  SmallManifest small("___/t", {{"V", "v"}});
+  SmallManifest small("@STORE@/t", {{"V", "v"}});
   Started s = make_startup("/r/bin/l");
   Args args = {"l\0x"s, "y"};
   const Plan plan = run_main_sequence(small.manifest, s, args.views());
@@ -469,7 +477,7 @@ TEST(ExecFailureTest, NulInArgumentZeroDoesNotMatter) {
 }
 
 TEST(ExecFailureTest, DiagnosticModesDoNotCheckForNul) {
-  SmallManifest small("___/t\0"sv, {{"E", "e\0"sv}});
+  SmallManifest small("@STORE@/t\0"sv, {{"E", "e\0"sv}});
   for (const char* word : {"----where", "----env"}) {
     SCOPED_TRACE(word);
     Started s = make_startup("/r/bin/l");
@@ -482,15 +490,15 @@ TEST(ExecFailureTest, DiagnosticModesDoNotCheckForNul) {
 // --- The main sequence with a small manifest ---------------------------------
 
 TEST(SmallManifestTest, SettingsAndFallbackApplyInOrder) {
-  SmallManifest small("___/t", {{"V", "___/v:$V"}, {"W", "$V|$V"}});
-  Environ env = {"V=old", "U=____"};
+  SmallManifest small("@STORE@/t", {{"V", "@STORE@/v:$V"}, {"W", "$V|$V"}});
+  Environ env = {"V=old", "U=" + kPlaceholder + "_"};
   Started s = make_startup("/r/bin/l", env);
   Args args = {"l", "x"};
   const Plan plan = run_main_sequence(small.manifest, s, args.views());
   EXPECT_EQ(plan.target, "/r/3/t");
   EXPECT_EQ(strings(plan.argv), (std::vector<std::string>{"/r/3/t", "x"}));
-  // V keeps its first place; U holds a run of 4, which is one run of 3 and a
-  // leftover '_'.
+  // V keeps its first place; U holds one run of the placeholder's length
+  // and a leftover '_'.
   EXPECT_EQ(strings(plan.envList),
             (std::vector<std::string>{"V=/r/3/v:old", "U=/r/3_",
                                       "W=/r/3/v:old|/r/3/v:old"}));
@@ -514,7 +522,8 @@ TEST(SmallManifestTest, OverwrittenPlaceholderPassesUnchanged) {
 // expansion makes stays as it is, where an unprivileged run puts the root
 // found beside the launcher in its place.
 TEST(SmallManifestTest, APrivilegedRunAppliesNoFallback) {
-  SmallManifest small("/s/t", {{"A", "_"}, {"B", "$A$A$A/lib"}});
+  const std::string half(region::kPlaceholderLength / 2, '_');
+  SmallManifest small("/s/t", {{"A", half}, {"B", "$A$A/lib"}});
   for (bool secure : {false, true}) {
     SCOPED_TRACE(secure ? "secure" : "plain");
     Started s = make_startup("/r/bin/l");
@@ -524,7 +533,7 @@ TEST(SmallManifestTest, APrivilegedRunAppliesNoFallback) {
     EXPECT_EQ(plan.target, "/s/t");
     EXPECT_EQ(strings(plan.envList),
               (std::vector<std::string>{
-                  "A=_", secure ? "B=___/lib" : "B=/r/3/lib"}));
+                  "A=" + half, secure ? "B=" + kPlaceholder + "/lib" : "B=/r/3/lib"}));
   }
 }
 
@@ -554,7 +563,7 @@ TEST(SmallManifestTest, APrivilegedRunRefusesARelativeTarget) {
                 std::string(sv(kRelativePrivilegedTarget)) + ": " + target);
       Started plain = make_startup("/r/bin/l");
       EXPECT_EQ(run_main_sequence(small.manifest, plain, args.views()).mode,
-                select_mode(args.views(), small.manifest));
+                select_mode(args.views()));
     }
   }
 }

@@ -18,7 +18,6 @@
 #include "toolkit/capped_read.h"
 #include "toolkit/directory_lock.h"
 #include "toolkit/path_split.h"
-#include "toolkit/quiet_open.h"
 #include "toolkit/staged_file.h"
 #include "toolkit/tool_error.h"
 #include "toolkit/unique_fd.h"
@@ -31,6 +30,12 @@ namespace {
 
 constexpr std::string_view kSuffix = ".manifest";
 
+// The directory -o writes into: that of its path, or "." for a bare name.
+std::string output_dir(const std::string& output) {
+  const std::string_view dir = split_last(output).first;
+  return dir.empty() ? "." : std::string(dir);
+}
+
 struct Planned {
   std::string path;  // of its manifest
   std::string name;
@@ -42,13 +47,16 @@ struct Planned {
 Planned plan(const Options& options, const std::string& path,
              const BlankLauncher& blank, std::string& scratch,
              std::vector<std::string>& warnings) {
+  // A mistake in the file is said after one in its file name.
   const std::string text = read_whole_file(path, kMaxManifest);
-  std::string name_row;
+  std::optional<manifest::ManifestFile> file;
+  std::optional<ToolError> mistake;
   try {
-    name_row = manifest::parse_manifest(text).name;
-  } catch (const manifest::ManifestError&) {
-    // launcher_operations reports it with its line.
+    file = parse_manifest_file(path, text);
+  } catch (const ToolError& error) {
+    mistake = error;
   }
+  const std::string name_row = file ? file->name : std::string();
   Planned planned{path, batch_name(path, name_row, blank.windows), {}};
   if (name_row.empty()) {
     try {
@@ -58,18 +66,62 @@ Planned plan(const Options& options, const std::string& path,
                                     error.what() + "); give it a name row");
     }
   }
+  if (mistake) throw *mistake;
   Options one;
   one.manifest = path;
   one.output = *options.directory + "/" + planned.name;
   one.strict = options.strict;
   one.directory = options.directory;
-  planned.ops = launcher_operations(one, text, warnings, blank.windows);
+  planned.ops = launcher_operations(one, &*file, warnings, blank.windows);
   try {
     put_manifest(scratch, blank, planned.ops);
   } catch (const ToolError& error) {
     throw ToolError(kFailed, path + ": " + error.what());
   }
   return planned;
+}
+
+// The launcher -o names, checked as plan checks one of a batch.
+Planned plan_output(const Options& options, const BlankLauncher& blank,
+                    std::string& scratch, std::vector<std::string>& warnings) {
+  std::optional<manifest::ManifestFile> file;
+  if (options.manifest) file = read_manifest(*options.manifest);
+  Planned planned{options.manifest.value_or(""), std::string(toolkit::split_last(options.output).second),
+                  launcher_operations(options, file ? &*file : nullptr, warnings,
+                                      blank.windows)};
+  put_manifest(scratch, blank, planned.ops);
+  const std::string& name = planned.name;
+  if (name.empty() || name == "." || name == "..")
+    throw ToolError(kFailed, options.output + ": cannot write: not a file name");
+  if (is_tools_own_name(name))
+    throw ToolError(kFailed, options.output + ": cannot write: \"" + name +
+                                  "\" is a name the tools give their own files "
+                                  "there; name the launcher otherwise");
+  return planned;
+}
+
+// Plans every manifest of a batch into `plans`, reporting each one refused
+// (a name another has taken among them); returns how many were.
+std::size_t plan_batch(const Options& options, const BlankLauncher& blank,
+                       std::string& scratch, std::vector<Planned>& plans,
+                       std::vector<std::string>& warnings,
+                       const std::function<void(const std::string&)>& report) {
+  std::map<std::string, std::string> taken;  // launcher name => its manifest
+  std::size_t refused = 0;
+  for (const std::string& path : options.manifests) {
+    try {
+      Planned planned = plan(options, path, blank, scratch, warnings);
+      auto [it, fresh] = taken.emplace(planned.name, path);
+      if (!fresh)
+        throw ToolError(kFailed, path + ": names the launcher \"" + planned.name +
+                                      "\", as " + it->second + " does");
+      plans.push_back(std::move(planned));
+    } catch (const ToolError& error) {
+      report(error.what());
+      ++refused;
+    }
+  }
+  return refused;
 }
 
 // Why DIR cannot take the launcher `planned` as a batch writes it, or
@@ -94,20 +146,16 @@ std::optional<std::string> name_fault(int dir_fd, const std::string& dir,
   if (force) return std::nullopt;
   const std::string replace = "; give --force to replace it";
   if (S_ISLNK(st.st_mode)) return "and " + there + " is a symbolic link" + replace;
-  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxLauncher)
-    return "and " + there + " is not a launcher" + replace;
-  const toolkit::UniqueFd fd(
-      toolkit::open_quietly(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
-  std::optional<std::string> bytes;
+  std::string bytes;
   try {
-    if (fd.get() < 0) throw toolkit::ToolError(kFailed, std::strerror(errno));
-    bytes = toolkit::read_capped(fd.get(), kMaxLauncher,
-                                 static_cast<std::size_t>(st.st_size));
-  } catch (const toolkit::ToolError& error) {
-    return "and " + there + " cannot be read to tell whether it is a launcher (" +
-           error.what() + ")" + replace;
+    toolkit::read_file(dir_fd, name, toolkit::kMaxLauncherSize, false, bytes);
+  } catch (const toolkit::FileReadError& error) {
+    if (error.kind() == toolkit::FileReadError::kCannot)
+      return "and " + there + " cannot be read to tell whether it is a launcher (" +
+             error.what() + ")" + replace;
+    return "and " + there + " is not a launcher" + replace;
   }
-  if (!bytes || !region::holds_magic(*bytes))
+  if (!region::holds_magic(bytes))
     return "and " + there + " is not a launcher" + replace;
   return std::nullopt;
 }
@@ -143,74 +191,77 @@ std::string batch_name(const std::string& path, const std::string& name_row,
   return name;
 }
 
-void make_batch(const Options& options,
-                const std::function<void(const std::string&)>& report) {
-  const std::string& dir = *options.directory;
+void make_launchers(const Options& options,
+                    const std::function<void(const std::string&)>& report) {
+  const bool batch = options.directory.has_value();
   const BlankLauncher blank = read_blank_launcher(options.launcher, options.target);
   std::string scratch = blank.bytes;
 
   std::vector<Planned> plans;
-  std::map<std::string, std::string> taken;  // launcher name => its manifest
-  std::size_t refused = 0;
   std::vector<std::string> warnings;
-  for (const std::string& path : options.manifests) {
-    try {
-      Planned planned = plan(options, path, blank, scratch, warnings);
-      auto [it, fresh] = taken.emplace(planned.name, path);
-      if (!fresh)
-        throw ToolError(kFailed, path + ": names the launcher \"" + planned.name +
-                                      "\", as " + it->second + " does");
-      plans.push_back(std::move(planned));
-    } catch (const ToolError& error) {
-      report(error.what());
-      ++refused;
-    }
-  }
+  std::size_t refused = 0;
+  if (batch)
+    refused = plan_batch(options, blank, scratch, plans, warnings, report);
+  else
+    plans.push_back(plan_output(options, blank, scratch, warnings));
   const auto refusal = [&] {
     return ToolError(kFailed, std::to_string(refused) + " of " +
                                    std::to_string(options.manifests.size()) +
                                    " manifests refused; nothing written");
   };
 
+  // What a failure to open or lock the directory names: -o's path, or DIR.
+  const std::string dir = batch ? *options.directory : output_dir(options.output);
+  const std::string& shown = batch ? dir : options.output;
   toolkit::UniqueFd dir_fd(::openat(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() < 0)
-    throw ToolError(kFailed, dir + ": cannot write: " + std::strerror(errno));
-  // Every name is checked against what DIR holds before anything is
-  // written: once here, so that every refusal is said at once, and again
-  // under the lock, as another run may have changed DIR meanwhile.
+    throw ToolError(kFailed, shown + ": cannot write: " + std::strerror(errno));
+  // Every name of a batch is checked against what DIR holds before
+  // anything is written: once here, so that every refusal is said at
+  // once, and again under the lock, as another run may have changed DIR
+  // meanwhile.
   if (refused != 0) {
     refused += check_names(dir_fd.get(), options, plans, report);
     throw refusal();
   }
+  // Under the lock every run of either tool takes on the directory, so
+  // that no relocation of the directory meanwhile takes a new file for a
+  // launcher, and what killed runs left is removed.
   std::optional<toolkit::DirectoryLock> lock;
   try {
     lock.emplace(dir_fd.get(), dir, toolkit::LockWait{options.wait, report});
   } catch (const toolkit::ToolError& error) {
-    throw ToolError(kFailed, dir + ": cannot write: " + error.what());
+    throw ToolError(kFailed, shown + ": cannot write: " + error.what());
   }
-  refused = check_names(dir_fd.get(), options, plans, report);
-  if (refused != 0) throw refusal();
-  std::string written_to = dir;  // what a failure names
+  if (batch) {
+    refused = check_names(dir_fd.get(), options, plans, report);
+    if (refused != 0) throw refusal();
+  }
+  // A lone launcher syncs itself; many share one sync of the file system.
+  const bool sync_each = plans.size() == 1;
+  std::string written_to = shown;  // what a failure names
   try {
     toolkit::remove_leftovers(dir_fd.get(), plans.front().name);
     for (const Planned& planned : plans) {
-      written_to = dir + "/" + planned.name;
+      if (batch) written_to = dir + "/" + planned.name;
       put_manifest(scratch, blank, planned.ops);
       try {
         toolkit::write_staged(dir_fd.get(), dir, planned.name, scratch,
-                              make_executable, false);
+                              make_executable, sync_each);
       } catch (...) {
         // Those written before stay, so they must be on disk as a single
         // make's would be.
-        try {
-          toolkit::sync_file_system(dir_fd.get(), dir);
-        } catch (const toolkit::ToolError&) {
+        if (!sync_each) {
+          try {
+            toolkit::sync_file_system(dir_fd.get(), dir);
+          } catch (const toolkit::ToolError&) {
+          }
         }
         throw;
       }
     }
-    written_to = dir;
-    toolkit::sync_file_system(dir_fd.get(), dir);
+    written_to = shown;
+    if (!sync_each) toolkit::sync_file_system(dir_fd.get(), dir);
   } catch (const toolkit::ToolError& error) {
     throw ToolError(kFailed, written_to + ": cannot write: " + error.what());
   }

@@ -1,5 +1,5 @@
-// vostc-make -d DIR MANIFEST...: many launchers from one copy of the
-// launcher, in one run, under one lock, synced once.
+// Writing launchers: vostc-make -o FILE, and -d DIR MANIFEST..., many
+// launchers from one copy of the launcher, in one run, under one lock.
 #pragma once
 
 #include <functional>
@@ -19,19 +19,22 @@ namespace vostc::make {
 std::string batch_name(const std::string& path, const std::string& name_row,
                        bool windows);
 
-// Makes one launcher in options.directory for each of options.manifests.
-// Every manifest is read and checked first, and so is every name against
-// the directory (a name longer than it takes, a directory there, or, unless
-// options.force, a file there that is not a launcher); each one refused is
-// reported through `report` ("FILE:LINE: ...") and, when any was, nothing
-// is written and ToolError (failed) is thrown. Then each launcher is
-// written as -o writes one, in order, under one lock on the directory
-// (taken before the names are checked again), without a sync of its own,
-// and the file system is synced once at the end. A write that fails throws
+// Makes the launcher options.output names, or with -d one launcher in
+// options.directory for each of options.manifests: one way for both, the
+// launcher copied read and checked once and each manifest parsed once.
+// Every manifest is read and checked first, and in a batch so is every
+// name against the directory (a name longer than it takes, a directory
+// there, or, unless options.force, a file there that is not a launcher);
+// -o's refusal is thrown as it stands, and each of a batch's is reported
+// through `report` ("FILE:LINE: ...") and, when any was, nothing is written
+// and ToolError (failed) is thrown. Then each launcher is written staged,
+// in order, under one lock on the directory (taken before a batch's names
+// are checked again); a lone launcher is synced as it is written, and many
+// with one sync of the file system at the end. A write that fails throws
 // ToolError naming it; the launchers written before it stay, complete and
 // synced, and the rest are not written. The warnings of all go to `report`
 // once every launcher is made.
-void make_batch(const Options& options,
-                const std::function<void(const std::string&)>& report);
+void make_launchers(const Options& options,
+                    const std::function<void(const std::string&)>& report);
 
 }  // namespace vostc::make

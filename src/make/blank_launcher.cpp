@@ -2,6 +2,7 @@
 
 #include "make/default_launcher.h"
 #include "make/files.h"
+#include "toolkit/capped_read.h"
 #include "toolkit/elf_layout.h"
 #include "toolkit/pe_layout.h"
 #include "toolkit/tool_error.h"
@@ -14,7 +15,7 @@ BlankLauncher read_blank_launcher(const std::optional<std::string>& path,
                                   const std::optional<std::string>& target) {
   BlankLauncher blank;
   blank.path = path ? *path : base_launcher(target);
-  blank.bytes = read_whole_file(blank.path, kMaxLauncher);
+  blank.bytes = read_whole_file(blank.path, toolkit::kMaxLauncherSize);
   // A launcher cut short, or whose region it would not read as written
   // here, would only fail when run.
   blank.region = toolkit::launcher_region(blank.bytes, blank.path);

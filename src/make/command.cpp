@@ -5,11 +5,8 @@
 #include <cstring>
 
 #include "make/batch.h"
-#include "make/blank_launcher.h"
 #include "make/default_launcher.h"
-#include "make/files.h"
 #include "make/help.h"
-#include "make/operations.h"
 #include "make/options.h"
 #include "toolkit/main_guard.h"
 #include "toolkit/option_syntax.h"
@@ -38,20 +35,6 @@ std::string targets_text() {
   return text;
 }
 
-void make_launcher(const Options& options) {
-  const std::string manifest_text =
-      options.manifest ? read_whole_file(*options.manifest, kMaxManifest) : std::string();
-  BlankLauncher blank = read_blank_launcher(options.launcher, options.target);
-  std::vector<std::string> warnings;
-  std::vector<region::OwnedOperation> ops =
-      launcher_operations(options, manifest_text, warnings, blank.windows);
-  std::string bytes = blank.bytes;
-  put_manifest(bytes, blank, ops);
-  write_executable(options.output, bytes, {options.wait, report});
-  // Only once the launcher is made: a run that fails says one line.
-  for (const std::string& warning : warnings) report(warning);
-}
-
 }  // namespace
 
 // Memory running out is the main guard's to report.
@@ -66,10 +49,7 @@ int run_make(const std::vector<std::string_view>& args) {
     } else if (options.list_targets) {
       text = targets_text();
     } else {
-      if (options.directory)
-        make_batch(options, report);
-      else
-        make_launcher(options);
+      make_launchers(options, report);
       return all_said ? 0 : kFailed;
     }
   } catch (const ToolError& error) {

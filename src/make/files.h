@@ -1,13 +1,10 @@
-// The system calls of vostc-make: one read of each input, one atomic write
-// of the output.
+// The file system calls of vostc-make but its directory's lock and staged
+// writes (make/batch.h): a read of each input, and what it asks of names.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
-
-#include "toolkit/directory_lock.h"
 
 namespace vostc::make {
 
@@ -16,18 +13,8 @@ namespace vostc::make {
 // (refused) "PATH: cannot read: REASON".
 std::string read_whole_file(const std::string& path, std::size_t limit);
 
-// No launcher comes near this size (a static one is under 1 MiB).
-inline constexpr std::size_t kMaxLauncher = 64 << 20;
-// Nor does any manifest that a launcher's region can hold.
+// No manifest that a launcher's region can hold comes near this size.
 inline constexpr std::size_t kMaxManifest = 1 << 20;
-
-// Puts `bytes` at `path` as an executable of mode 0755 in one step, under
-// the directory's lock (waiting as `wait` says), through the toolkit's
-// staged write (toolkit/staged_file.h), so that no name ever shows a
-// partial launcher. On failure `path` is left as it was; throws ToolError
-// (refused) "PATH: cannot write: REASON".
-void write_executable(const std::string& path, std::string_view bytes,
-                      const toolkit::LockWait& wait);
 
 // Whether `name` is one the tools give their own files in a directory (its
 // lock, their new files): no launcher may take it.
@@ -40,9 +27,5 @@ bool path_exists(const std::string& path);
 // Gives the file open at `fd` mode 0755 exactly, whatever the umask: the
 // last step of every launcher vostc-make writes. Throws ToolError.
 void make_executable(int fd);
-
-// The directory part of `path` and its last name: "a/b" => {"a", "b"},
-// "b" => {".", "b"}, "/b" => {"/", "b"}.
-std::pair<std::string, std::string> split_path(const std::string& path);
 
 }  // namespace vostc::make

@@ -4,7 +4,6 @@
 
 #include "make/files.h"
 #include "make/warnings.h"
-#include "manifest/manifest_file.h"
 #include "manifest/row.h"
 #include "toolkit/path_split.h"
 #include "toolkit/tool_error.h"
@@ -16,8 +15,22 @@ using namespace toolkit;
 using region::Op;
 using region::OwnedOperation;
 
+manifest::ManifestFile read_manifest(const std::string& path) {
+  return parse_manifest_file(path, read_whole_file(path, kMaxManifest));
+}
+
+manifest::ManifestFile parse_manifest_file(const std::string& path,
+                                           std::string_view text) {
+  try {
+    return manifest::parse_manifest(text);
+  } catch (const manifest::ManifestError& error) {
+    throw ToolError(kFailed, path + ":" + std::to_string(error.line()) + ": " +
+                                  error.what());
+  }
+}
+
 std::vector<OwnedOperation> launcher_operations(
-    const Options& options, std::string_view manifest_text,
+    const Options& options, manifest::ManifestFile* file,
     std::vector<std::string>& warnings, bool windows) {
   std::optional<OwnedOperation> target;
   std::string target_place;
@@ -42,15 +55,9 @@ std::vector<OwnedOperation> launcher_operations(
       ops.push_back(std::move(op));
     }
   };
-  if (options.manifest) {
-    const std::string& file = *options.manifest;
-    manifest::ManifestFile text;
-    try {
-      text = manifest::parse_manifest(manifest_text);
-    } catch (const manifest::ManifestError& error) {
-      throw ToolError(kFailed, file + ":" + std::to_string(error.line()) + ": " +
-                                    error.what());
-    }
+  if (file) {
+    manifest::ManifestFile& text = *file;
+    const std::string& path = *options.manifest;
     // A name row confirms the file name -o gives, so that a manifest made
     // for one launcher is not written under another's name; a Windows
     // launcher's file name carries .exe after it.
@@ -58,12 +65,12 @@ std::vector<OwnedOperation> launcher_operations(
     const std::string_view output_name = toolkit::split_last(output).second;
     if (text.name_line != 0 && text.name != output_name &&
         text.name + ".exe" != output_name)
-      throw ToolError(kFailed, file + ":" + std::to_string(text.name_line) +
+      throw ToolError(kFailed, path + ":" + std::to_string(text.name_line) +
                                     ": the manifest names the launcher \"" +
                                     text.name + "\" but -o names it \"" +
                                     std::string(output_name) + "\"");
     for (manifest::ManifestRow& row : text.rows)
-      add(std::move(row.op), file + ":" + std::to_string(row.line));
+      add(std::move(row.op), path + ":" + std::to_string(row.line));
   }
   for (const RowOption& row : options.rows) {
     const std::vector<std::string_view> fields(row.fields.begin(), row.fields.end());

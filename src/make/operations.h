@@ -7,12 +7,22 @@
 #include <vector>
 
 #include "make/options.h"
+#include "manifest/manifest_file.h"
 #include "region/codec.h"
 
 namespace vostc::make {
 
-// The operations of `manifest_text` (the file options.manifest names;
-// ignored when it names none) and of options.rows, in that order, the
+// `text`, the manifest file at `path`, parsed. Throws ToolError (refused)
+// naming the file and line of its first mistake.
+manifest::ManifestFile parse_manifest_file(const std::string& path,
+                                           std::string_view text);
+
+// The manifest file at `path` read and parsed. Throws ToolError (refused)
+// "PATH: cannot read: REASON", or as parse_manifest_file.
+manifest::ManifestFile read_manifest(const std::string& path);
+
+// The operations of `file` (the manifest options.manifest names, taken
+// apart; null when it names none) and of options.rows, in that order, the
 // last target put first in place of every other. Throws ToolError
 // (refused) naming the file and line, or the option, of a row that cannot
 // be stored; "no target" when neither gives one; and when the file's name
@@ -25,7 +35,7 @@ namespace vostc::make {
 // a Windows launcher's argv0 WORD one it can pass. Its rows are checked for
 // a manifest written for the other kind of system.
 std::vector<region::OwnedOperation> launcher_operations(
-    const Options& options, std::string_view manifest_text,
+    const Options& options, manifest::ManifestFile* file,
     std::vector<std::string>& warnings, bool windows);
 
 }  // namespace vostc::make

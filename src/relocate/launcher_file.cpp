@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
 #include "toolkit/capped_read.h"
 #include "toolkit/path_split.h"
@@ -36,10 +35,19 @@ ToolError replace_error(const std::string& name, const std::string& what) {
   return ToolError(kFailed, "cannot replace " + quoted(name) + ": " + what);
 }
 
-ToolError too_large(const std::string& name, long long size) {
-  return read_error(name, "it is " + std::to_string(size) +
-                              " bytes long; no launcher is larger than " +
-                              std::to_string(kMaxLauncherSize >> 20) + " MiB");
+// The tool's words for why `name` was not read.
+ToolError read_error(const std::string& name, const FileReadError& error) {
+  const std::string cap = std::to_string(kMaxLauncherSize >> 20) + " MiB";
+  switch (error.kind()) {
+    case FileReadError::kTooLarge:
+      return read_error(name, "it is " + std::to_string(error.size()) +
+                                  " bytes long; no launcher is larger than " + cap);
+    case FileReadError::kGrew:
+      return read_error(name, "it grew past " + cap +
+                                  " while it was read; no launcher is that large");
+    default:
+      return read_error(name, error.what());
+  }
 }
 
 }  // namespace
@@ -99,42 +107,15 @@ LauncherFile LauncherFile::open_in(const LockedDirectory& dir,
 
 void LauncherFile::read(int at, const std::string& entry, bool to_replace,
                         std::string buffer) {
-  const std::string& name = name_;
-  LauncherFile& file = *this;
-  // Look before opening: opening a FIFO waits for a writer, and opening a
-  // device may do something.
-  struct stat st;
-  if (::fstatat(at, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    throw read_error(name);
-  if (!S_ISREG(st.st_mode)) throw read_error(name, "not a regular file");
-  if (static_cast<unsigned long long>(st.st_size) > kMaxLauncherSize)
-    throw too_large(name, st.st_size);
-  UniqueFd fd(open_quietly(at, entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
-  if (fd.get() < 0) throw read_error(name);
-  // It may have been swapped for something else since the look.
-  if (::fstat(fd.get(), &st) != 0) throw read_error(name);
-  if (!S_ISREG(st.st_mode)) throw read_error(name, "not a regular file");
-  if (static_cast<unsigned long long>(st.st_size) > kMaxLauncherSize)
-    throw too_large(name, st.st_size);
-  bool whole;
   try {
-    whole = read_capped_into(fd.get(), kMaxLauncherSize,
-                             static_cast<std::size_t>(st.st_size), buffer);
+    const ReadFile file = read_file(at, entry, kMaxLauncherSize, false, buffer);
+    if (to_replace) attributes_ = read_attributes(file.fd.get(), file.st);
+  } catch (const FileReadError& error) {
+    throw read_error(name_, error);
   } catch (const ToolError& error) {
-    throw read_error(name, error.what());
+    throw read_error(name_, error.what());
   }
-  if (!whole)
-    throw read_error(name, "it grew past " +
-                               std::to_string(kMaxLauncherSize >> 20) +
-                               " MiB while it was read; no launcher is that large");
-  file.bytes_ = std::move(buffer);
-  if (to_replace) {
-    try {
-      file.attributes_ = read_attributes(fd.get(), st);
-    } catch (const ToolError& error) {
-      throw read_error(name, error.what());
-    }
-  }
+  bytes_ = std::move(buffer);
 }
 
 void LauncherFile::replace(std::string_view bytes, bool sync) {

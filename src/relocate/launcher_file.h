@@ -12,10 +12,6 @@
 
 namespace vostc::relocate {
 
-// No launcher comes near this size (a static one is under 1 MiB), and a
-// larger file is refused before it is read.
-inline constexpr std::size_t kMaxLauncherSize = 64 << 20;
-
 // A directory whose launchers one run relocates together: opened and
 // locked once, as LauncherFile::open locks it for one, what killed runs
 // left there removed once, and the file system synced once at the end.
@@ -49,7 +45,8 @@ class LauncherFile {
   // until the object goes, so that relocations of one launcher never
   // overlap and each reads what the one before it wrote; and removes what
   // killed runs of this user left there. Refuses, without reading,
-  // anything but a regular file and a file larger than kMaxLauncherSize.
+  // anything but a regular file and a file larger than
+  // toolkit::kMaxLauncherSize.
   // Throws ToolError when it cannot. `buffer`, if given, is memory to read
   // into.
   static LauncherFile open(const std::string& name,

@@ -75,7 +75,7 @@ class Checker {
       : name_(name),
         region_(region),
         host_(host),
-        rewriter_(expandFallback(kPlaceholder, real_path, host)),
+        rewriter_(expandFallback(region::kPlaceholderLength, real_path, host)),
         fallback_(text_of(rewriter_.install_root())),
         privilege_(privilege) {}
 

@@ -1,6 +1,7 @@
 #include "toolkit/capped_read.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,49 @@ TEST(CappedRead, RefusesTheFirstByteOverTheCap) {
     const int fd = open((tmp / "f").c_str(), O_RDONLY);
     EXPECT_EQ(read_capped(fd, size - 1, 0), std::nullopt);
     close(fd);
+  }
+}
+
+// What each tool refuses to read, and how it tells them apart: nothing but
+// a regular file is opened (a FIFO would wait for a writer), a link is
+// followed only when asked, and a file over the cap is refused by its size.
+TEST(ReadFile, ReadsRegularFilesAndSaysWhyNotOthers) {
+  testing::TempDir tmp;
+  testing::write_file(tmp / "f", "bytes");
+  testing::write_file(tmp / "big", std::string(100, 'x'));
+  ASSERT_EQ(symlink("f", (tmp / "link").c_str()), 0);
+  ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((tmp / "dir").c_str(), 0700), 0);
+  const std::optional<FileReadError::Kind> read_whole;
+  const struct {
+    const char* entry;
+    bool follow_link;
+    std::optional<FileReadError::Kind> fault;
+  } cases[] = {
+      {"f", false, read_whole},
+      {"link", true, read_whole},
+      {"link", false, FileReadError::kNotRegular},
+      {"fifo", true, FileReadError::kNotRegular},
+      {"dir", true, FileReadError::kNotRegular},
+      {"big", true, FileReadError::kTooLarge},
+      {"missing", true, FileReadError::kCannot},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + (c.follow_link ? " followed" : ""));
+    const int dir = open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY);
+    std::string bytes = "old";
+    try {
+      const ReadFile file = read_file(dir, c.entry, 99, c.follow_link, bytes);
+      EXPECT_EQ(c.fault, std::nullopt);
+      EXPECT_EQ(bytes, "bytes");
+      EXPECT_EQ(file.st.st_size, 5);
+    } catch (const FileReadError& error) {
+      EXPECT_EQ(c.fault, error.kind()) << error.what();
+      if (error.kind() == FileReadError::kTooLarge) {
+        EXPECT_EQ(error.size(), 100u);
+      }
+    }
+    close(dir);
   }
 }
 

@@ -69,7 +69,7 @@ Bytes sample_target() { return target_of(sample_manifest()); }
 LaunchManifest manifest_of(const std::vector<Operation>& ops) {
   static std::deque<std::vector<Operation>> kept;
   kept.push_back(ops);
-  return {placeholder(), Slice<Operation>(kept.back()), "----where", "----env"};
+  return {Slice<Operation>(kept.back())};
 }
 
 std::vector<Operation> target_and_settings(
