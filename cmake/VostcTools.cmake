@@ -11,7 +11,11 @@ set(vostc_toolkit_sources
   src/toolkit/capped_read.cpp
   src/toolkit/main_guard.cpp
   src/toolkit/command_line.cpp
+  src/toolkit/digest.cpp
+  src/toolkit/code_signature.cpp
   src/toolkit/elf_layout.cpp
+  src/toolkit/launcher_write.cpp
+  src/toolkit/macho_layout.cpp
   src/toolkit/pe_layout.cpp
   src/toolkit/staged_file.cpp
   src/toolkit/temp_name.cpp

@@ -5,6 +5,7 @@
 #include "make/make_error.h"
 #include "toolkit/elf_layout.h"
 #include "toolkit/pe_layout.h"
+#include "toolkit/launcher_write.h"
 
 namespace vostc::make {
 
@@ -16,6 +17,9 @@ BlankLauncher read_blank_launcher(const std::optional<std::string>& path) {
   // here, would only fail when run.
   blank.region = toolkit::launcher_region(blank.bytes, blank.path);
   blank.windows = toolkit::is_pe(blank.bytes);
+  // Nor may a copy be one that macOS would refuse to run.
+  if (auto fault = toolkit::launcher_write_fault(blank.bytes, blank.region))
+    throw MakeError(kRefused, blank.path + ": " + *fault);
   return blank;
 }
 
@@ -27,7 +31,7 @@ void put_manifest(std::string& copy, const BlankLauncher& blank,
   region.slot_length = region::kPlaceholderLength;
   region.ops = ops;
   try {
-    region::write_region(copy, region);
+    toolkit::write_launcher_region(copy, region);
   } catch (const region::RegionError& error) {
     throw MakeError(kRefused, error.what());
   }

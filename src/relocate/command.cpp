@@ -20,6 +20,7 @@
 #include "relocate/windows_store.h"
 #include "toolkit/command_line.h"
 #include "toolkit/elf_layout.h"
+#include "toolkit/launcher_write.h"
 #include "toolkit/pe_layout.h"
 #include "toolkit/tool_error.h"
 
@@ -60,6 +61,10 @@ std::string relocate(const std::string& launcher, const Options& options) {
   // and "0 slots relocated" would read as if it now used STORE.
   if (plan.slots.empty())
     return launcher + ": no slot; its manifest names no @STORE@, nothing written\n";
+  // A macOS launcher whose signature the write would leave stale is
+  // refused before a dry run too, which would otherwise promise a write.
+  if (auto fault = toolkit::launcher_write_fault(file.bytes(), current))
+    throw ToolError(kFailed, launcher + ": " + *fault);
   if (options.dry_run) return dry_run_report(launcher, options.store, plan);
   const std::string summary = launcher + ": " + slots_text(plan.slots.size());
   // Rewriting the slots with their own text would only touch the file's
@@ -69,7 +74,7 @@ std::string relocate(const std::string& launcher, const Options& options) {
            options.store + "; nothing written\n";
   std::string bytes = file.bytes();
   try {
-    region::write_region(bytes, plan.region);
+    toolkit::write_launcher_region(bytes, plan.region);
   } catch (const region::RegionError& error) {
     throw about(launcher, error);
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "toolkit/macho_layout.h"
 #include "toolkit/pe_layout.h"
 #include "toolkit/tool_error.h"
 
@@ -107,8 +108,18 @@ std::optional<std::string> launcher_layout_fault(std::string_view bytes,
       return "cut short or damaged: " + *fault;
     return std::nullopt;
   }
+  // A macOS launcher: its load commands whole, the region in a segment
+  // mapped without write access.
+  if (is_macho(bytes)) {
+    if (auto fault = macho_layout_fault(bytes)) return fault;
+    for (const MachoSlice& s : macho_slices(bytes))
+      if (s.offset <= offset && offset - s.offset < s.size)
+        return macho_region_fault(bytes.substr(s.offset, s.size),
+                                  offset - s.offset, capacity);
+    return std::string("its manifest region lies in no slice");
+  }
   if (bytes.substr(0, 4) != "\177ELF")
-    return "not a launcher (not an ELF or PE executable)";
+    return "not a launcher (not an ELF, PE or Mach-O executable)";
   if (auto fault = elf_layout_fault(bytes))
     return "cut short or damaged: " + *fault;
   const Layout& l = bytes[4] == 1 ? kElf32 : kElf64;
@@ -230,13 +241,19 @@ std::optional<SectionExtent> elf_section(std::string_view bytes,
 }
 
 region::Region launcher_region(std::string_view bytes, const std::string& name) {
+  // A macOS launcher: the region in its own section of each slice.
+  if (is_macho(bytes)) {
+    if (auto fault = macho_layout_fault(bytes))
+      throw ToolError(kFailed, name + ": " + *fault);
+    return macho_launcher_region(bytes, name);
+  }
   auto refuse = [&](const std::string& what) {
     return ToolError(kFailed, name + ": " + what);
   };
   const bool pe = is_pe(bytes);
   if (!pe && bytes.substr(0, 4) != "\177ELF")
     throw refuse(region::holds_magic(bytes)
-                     ? "not a launcher (not an ELF or PE executable)"
+                     ? "not a launcher (not an ELF, PE or Mach-O executable)"
                      : "not a launcher (no manifest region)");
   if (auto fault = elf_layout_fault(bytes))
     throw refuse("cut short or damaged: " + *fault);

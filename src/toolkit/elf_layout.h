@@ -42,11 +42,14 @@ std::optional<SectionExtent> elf_section(std::string_view bytes,
 // (elf_layout_fault), and the region lies inside one segment that is
 // loaded and not writable, where the launcher reads it as it stands; or
 // the file is a PE32+ Windows launcher and whole, its region inside one
-// initialised, non-writable section (pe_layout_fault).
+// initialised, non-writable section (pe_layout_fault); or the file is a
+// 64-bit Mach-O launcher and whole, its region inside one segment mapped
+// without write access (macho_layout_fault, macho_region_fault).
 //
 //   a launcher as built                          => nothing
 //   "#!/bin/sh..."                               => "not a launcher (not an
-//                                                   ELF or PE executable)"
+//                                                   ELF, PE or Mach-O
+//                                                   executable)"
 //   a region appended after the last segment     => "its manifest region
 //                                                   (bytes 900000 to 916384)
 //                                                   lies in no loaded
@@ -60,7 +63,10 @@ std::optional<std::string> launcher_layout_fault(std::string_view bytes,
 // of its ELF or PE file, and read from that section's bytes alone, as the
 // launcher reads them; once the file is known to be a launcher whose
 // region the launcher itself reads: what both tools check before they show
-// or write anything. ToolError(kFailed, "<name>: <what>") otherwise.
+// or write anything. For a macOS launcher, in its section __TEXT,__vostc,
+// in each slice of a universal file, all of which must hold the same
+// manifest (macho_launcher_region). ToolError(kFailed, "<name>: <what>")
+// otherwise.
 //
 //   a launcher as built                       => its region
 //   its region's magic damaged, a region

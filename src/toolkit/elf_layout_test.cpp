@@ -222,7 +222,7 @@ TEST(ElfLayout, TheRegionLiesInOneLoadedReadOnlySegment) {
     }
   }
   EXPECT_EQ(launcher_layout_fault("#!/bin/sh\n", 0, 8),
-            "not a launcher (not an ELF or PE executable)");
+            "not a launcher (not an ELF, PE or Mach-O executable)");
 }
 
 }  // namespace
