@@ -60,14 +60,10 @@ std::optional<std::string> past_end(const std::string& what,
                                     std::uint64_t offset,
                                     std::uint64_t length, std::size_t size,
                                     const char* whole) {
-  if (length <= UINT64_MAX - offset && offset + length <= size)
-    return std::nullopt;
-  const std::string end = length > UINT64_MAX - offset
-                              ? std::string("beyond any")
-                              : "at byte " + std::to_string(offset + length) +
-                                    ", past the end of the";
-  return what + " ends " + end + " " + whole + " (" + std::to_string(size) +
-         " bytes)";
+  if (length > UINT64_MAX - offset) return what + " lies beyond any file";
+  if (offset + length <= size) return std::nullopt;
+  return what + " ends at byte " + std::to_string(offset + length) +
+         ", past the end of " + whole + " (" + std::to_string(size) + " bytes)";
 }
 
 // The fault of the thin 64-bit Mach-O `b`, "the file" or "the slice" in
