@@ -66,12 +66,8 @@ std::optional<std::string> past_end(const std::string& what,
          ", past the end of " + whole + " (" + std::to_string(size) + " bytes)";
 }
 
-// The fault of the thin 64-bit Mach-O `b`, "the file" or "the slice" in
-// its words.
-std::optional<std::string> thin_fault(std::string_view b, const char* whole) {
-  const std::size_t size = b.size();
-  if (size < kHeaderSize)
-    return past_end("its Mach-O header", 0, kHeaderSize, size, whole);
+// What makes the Mach-O `b`, whose header is whole, no launcher.
+std::optional<std::string> kind_fault(std::string_view b) {
   const std::uint32_t magic = static_cast<std::uint32_t>(le(b, 0, 4));
   if (magic == kMagic32) return std::string("a 32-bit Mach-O file, which no launcher is");
   if (magic != kMagic64) return std::string("not a 64-bit little-endian Mach-O file");
@@ -79,6 +75,13 @@ std::optional<std::string> thin_fault(std::string_view b, const char* whole) {
   if (filetype != kExecute)
     return "a Mach-O file of type " + std::to_string(filetype) +
            ", not an executable";
+  return std::nullopt;
+}
+
+// The damage of the thin 64-bit Mach-O executable `b`, "the file" or "the
+// slice" in its words.
+std::optional<std::string> thin_fault(std::string_view b, const char* whole) {
+  const std::size_t size = b.size();
   const std::uint64_t ncmds = le(b, 16, 4);
   const std::uint64_t sizeofcmds = le(b, 20, 4);
   if (auto fault = past_end("its load commands", kHeaderSize, sizeofcmds, size, whole))
@@ -194,6 +197,10 @@ std::vector<MachoSlice> macho_slices(std::string_view b) {
 
 std::optional<std::string> macho_layout_fault(std::string_view b) {
   if (!is_universal(b)) {
+    if (b.size() < kHeaderSize)
+      return "cut short or damaged: " +
+             *past_end("its Mach-O header", 0, kHeaderSize, b.size(), "the file");
+    if (auto fault = kind_fault(b)) return fault;
     if (auto fault = thin_fault(b, "the file")) return "cut short or damaged: " + *fault;
     return std::nullopt;
   }
@@ -213,6 +220,10 @@ std::optional<std::string> macho_layout_fault(std::string_view b) {
     if (arch.offset < table_end)
       return slice + " overlaps the table of slices";
     const std::string_view bytes = b.substr(arch.offset, arch.size);
+    if (bytes.size() < kHeaderSize)
+      return slice + " is cut short or damaged: " +
+             *past_end("its Mach-O header", 0, kHeaderSize, bytes.size(), "the slice");
+    if (auto fault = kind_fault(bytes)) return slice + ": " + *fault;
     if (auto fault = thin_fault(bytes, "the slice"))
       return slice + " is cut short or damaged: " + *fault;
     if (le(bytes, 4, 4) != arch.cpu_type)

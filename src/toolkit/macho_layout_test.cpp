@@ -55,8 +55,8 @@ TEST(MachoLayout, ThinFilesSoundDamagedAndMisplaced) {
        "does not fit the load commands"},
       {"a segment past any file", huge_segment,
        "L: cut short or damaged: its segment __DATA lies beyond any file"},
-      {"32-bit", thirty_two, "L: cut short or damaged: a 32-bit Mach-O file, which no launcher is"},
-      {"a library", library, "L: cut short or damaged: a Mach-O file of type 6, not an executable"},
+      {"32-bit", thirty_two, "L: a 32-bit Mach-O file, which no launcher is"},
+      {"a library", library, "L: a Mach-O file of type 6, not an executable"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
