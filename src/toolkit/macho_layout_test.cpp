@@ -26,17 +26,17 @@ std::string layout_fault(const std::string& bytes) {
 
 TEST(MachoLayout, ThinFilesSoundDamagedAndMisplaced) {
   const std::string good = MachoImage().bytes();
-  std::string cut_commands = good.substr(0, 200);
+  std::string cut_commands = good.substr(0, 300);
   std::string cut_linkedit = good.substr(0, good.size() - 1);
   std::string bad_cmdsize = good;
-  put32(bad_cmdsize, 32 + 72 + 4, 4);
+  put32(bad_cmdsize, 32 + 152 + 4, 4);
   std::string thirty_two = good;
   put32(thirty_two, 0, 0xfeedface);
   std::string library = good;
   put32(library, 12, 6);
   std::string huge_segment = good;
-  put32(huge_segment, 32 + 72 + 40, 0xffffffff);  // fileoff: 2^64 - 1
-  put32(huge_segment, 32 + 72 + 44, 0xffffffff);
+  put32(huge_segment, 32 + 152 + 40, 0xffffffff);  // fileoff: 2^64 - 1
+  put32(huge_segment, 32 + 152 + 44, 0xffffffff);
   const struct {
     const char* name;
     std::string bytes, fault;
@@ -45,8 +45,8 @@ TEST(MachoLayout, ThinFilesSoundDamagedAndMisplaced) {
       {"in __DATA", MachoImage{.region_in_data = true}.bytes(),
        "L: its manifest region (bytes 16640 to 17664) lies in no read-only segment"},
       {"cut in its load commands", cut_commands,
-       "L: cut short or damaged: its load commands ends at byte 280, past the end "
-       "of the file (200 bytes)"},
+       "L: cut short or damaged: its load commands ends at byte 360, past the end "
+       "of the file (300 bytes)"},
       {"cut in __LINKEDIT", cut_linkedit,
        "L: cut short or damaged: its segment __LINKEDIT ends at byte 20736, past "
        "the end of the file (20735 bytes)"},

@@ -60,17 +60,22 @@ Commands commands(std::string_view b) {
 
 std::string MachoImage::bytes() const {
   const std::size_t text = 0x4000, data = 0x1000, linkedit_at = text + data;
+  const std::size_t region_at = region_in_data ? text + 0x100 : kImageRegionOffset;
   std::string b(linkedit_at + 0x100, '\0');
   const int ncmds = signed_space ? 4 : 3;
+  const std::size_t commands = 72 * 3 + 80 + (signed_space ? 16 : 0);
   put_le(b, 0, 0xfeedfacf, 4);
   put_le(b, 4, cpu, 4);
   put_le(b, 12, 2, 4);  // an executable
   put_le(b, 16, ncmds, 4);
-  put_le(b, 20, 72 * 3 + (signed_space ? 16 : 0), 4);
-  auto segment = [&b](std::size_t at, const char* name, std::size_t off,
-                      std::size_t size, int prot) {
+  put_le(b, 20, commands, 4);
+  // Each segment at `at`; the one that holds the region has its section.
+  std::size_t at = 32;
+  auto segment = [&b, &at, region_at](const char* name, std::size_t off,
+                                      std::size_t size, int prot) {
+    const bool holds = off <= region_at && region_at < off + size;
     put_le(b, at, 0x19, 4);
-    put_le(b, at + 4, 72, 4);
+    put_le(b, at + 4, holds ? 152 : 72, 4);
     b.replace(at + 8, std::string_view(name).size(), name);
     put_le(b, at + 24, 0x100000000 + off, 8);
     put_le(b, at + 32, size, 8);
@@ -78,17 +83,26 @@ std::string MachoImage::bytes() const {
     put_le(b, at + 48, size, 8);
     put_le(b, at + 56, prot, 4);
     put_le(b, at + 60, prot, 4);
+    put_le(b, at + 64, holds ? 1 : 0, 4);
+    if (holds) {
+      b.replace(at + 72, 7, "__vostc");
+      b.replace(at + 88, std::string_view(name).size(), name);
+      put_le(b, at + 72 + 32, 0x100000000 + region_at, 8);
+      put_le(b, at + 72 + 40, kImageRegionCapacity, 8);
+      put_le(b, at + 72 + 48, region_at, 4);
+    }
+    at += holds ? 152 : 72;
   };
-  segment(32, "__TEXT", 0, text, 5);
-  segment(32 + 72, "__DATA", text, data, 3);
-  segment(32 + 144, "__LINKEDIT", linkedit_at, 0x100, 1);
+  segment("__TEXT", 0, text, 5);
+  segment("__DATA", text, data, 3);
+  segment("__LINKEDIT", linkedit_at, 0x100, 1);
   if (signed_space) {
-    put_le(b, 32 + 216, 0x1d, 4);
-    put_le(b, 32 + 220, 16, 4);
-    put_le(b, 32 + 224, linkedit_at + 0x100, 4);
+    put_le(b, at, 0x1d, 4);
+    put_le(b, at + 4, 16, 4);
+    put_le(b, at + 8, linkedit_at + 0x100, 4);
   }
   region::Region region;
-  region.offset = region_in_data ? text + 0x100 : kImageRegionOffset;
+  region.offset = region_at;
   region.capacity = kImageRegionCapacity;
   region::write_region(b, region);
   for (std::size_t i = 0x2000; i < text; ++i) b[i] = static_cast<char>(i * 7);
