@@ -33,8 +33,10 @@ TEST(CodeSignature, AWriteKeepsEveryHashTypeOfEverySliceValid) {
     for (const testing::SliceBytes& slice : testing::slices_of(after)) {
       std::vector<int> types;
       EXPECT_EQ(testing::verify_signature(slice.bytes, &types), std::nullopt);
-      EXPECT_EQ(types, slice.cpu == testing::kArm64 ? std::vector<int>{kSha256, kSha1}
-                                                    : std::vector<int>{kSha256});
+      const std::vector<int> expected =
+          slice.cpu == testing::kArm64 ? std::vector<int>{kSha256, kSha1}
+                                       : std::vector<int>{kSha256};
+      EXPECT_EQ(types, expected);
     }
   }
   // The verifier sees a write that leaves the hashes alone.
