@@ -9,15 +9,19 @@
 // shared machine reaches all of them alike; each round starts one candidate
 // further on, so that each follows every other equally often (a launch
 // right after a heavy one pays for part of its teardown). The same is done
-// with 40,000 inherited variables. Instruction counts come from callgrind
-// and peak memory from /usr/bin/time, since wall time alone is too noisy to
-// compare small differences.
+// with 40,000 inherited variables. Beside wall time it takes the CPU time
+// that the kernel charges each launch, the page faults a launcher takes from
+// its start to its execve (under ptrace), instruction counts from callgrind
+// and peak memory, since wall time alone is too noisy to compare small
+// differences on a shared machine.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -106,8 +110,9 @@ int dev_null() {
 }
 
 // Runs `c` with standard output and error on the given descriptors and
-// returns its exit status (128 + signal when it was killed).
-int run(Command& c, int out, int err) {
+// returns its exit status (128 + signal when it was killed); `cpu_us`, when
+// given, receives the CPU time (user and system) the kernel charged it.
+int run(Command& c, int out, int err, double* cpu_us = nullptr) {
   if (c.argv.empty()) c.prepare();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -120,8 +125,12 @@ int run(Command& c, int out, int err) {
   posix_spawn_file_actions_destroy(&actions);
   if (e != 0) fail("cannot run %s: %s", c.argv[0], std::strerror(e));
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) fail("waitpid: %s", std::strerror(errno));
+  rusage usage;
+  while (wait4(pid, &status, 0, &usage) < 0)
+    if (errno != EINTR) fail("wait4: %s", std::strerror(errno));
+  if (cpu_us != nullptr)
+    *cpu_us = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -149,15 +158,21 @@ Captured capture_ok(Command& c) {
   return r;
 }
 
-// One launch, from spawning to reaping, in microseconds.
-double time_launch(Command& c) {
+// One launch, from spawning to reaping: its wall time and the CPU time of
+// the process, in microseconds.
+struct LaunchTime {
+  double wall, cpu;
+};
+
+LaunchTime time_launch(Command& c) {
   if (c.argv.empty()) c.prepare();
   timespec t0, t1;
+  double cpu = 0;
   clock_gettime(CLOCK_MONOTONIC, &t0);
-  int status = run(c, dev_null(), dev_null());
+  int status = run(c, dev_null(), dev_null(), &cpu);
   clock_gettime(CLOCK_MONOTONIC, &t1);
   if (status != 0) capture_ok(c);  // reports what went wrong
-  return (t1.tv_sec - t0.tv_sec) * 1e6 + (t1.tv_nsec - t0.tv_nsec) / 1e3;
+  return {(t1.tv_sec - t0.tv_sec) * 1e6 + (t1.tv_nsec - t0.tv_nsec) / 1e3, cpu};
 }
 
 double median(std::vector<double> v) {
@@ -168,20 +183,30 @@ double median(std::vector<double> v) {
 
 // Median launch time of each command, launched in turns: one of each per
 // round, each round in the order of the one before turned by one, after a
-// few rounds that are not counted.
+// few rounds that are not counted. The medians of the CPU times go to
+// `cpu_medians`, when given.
 std::vector<double> interleaved_medians(std::vector<Command*> commands,
-                                        int rounds) {
+                                        int rounds,
+                                        std::vector<double>* cpu_medians = nullptr) {
   const int warmup = std::max(3, rounds / 50);
-  std::vector<std::vector<double>> samples(commands.size());
+  std::vector<std::vector<double>> samples(commands.size()),
+      cpu_samples(commands.size());
   for (auto& s : samples) s.reserve(static_cast<std::size_t>(rounds));
+  for (auto& s : cpu_samples) s.reserve(static_cast<std::size_t>(rounds));
   for (int r = 0; r < warmup + rounds; ++r)
     for (std::size_t i = 0; i < commands.size(); ++i) {
       const std::size_t j = (i + static_cast<std::size_t>(r)) % commands.size();
-      double us = time_launch(*commands[j]);
-      if (r >= warmup) samples[j].push_back(us);
+      const LaunchTime t = time_launch(*commands[j]);
+      if (r < warmup) continue;
+      samples[j].push_back(t.wall);
+      cpu_samples[j].push_back(t.cpu);
     }
   std::vector<double> medians;
   for (auto& s : samples) medians.push_back(median(s));
+  if (cpu_medians != nullptr) {
+    cpu_medians->clear();
+    for (auto& s : cpu_samples) cpu_medians->push_back(median(s));
+  }
   return medians;
 }
 
@@ -296,17 +321,91 @@ long long own_peak_kib(Command& c) {
   return peak;
 }
 
+// The minor page faults of process `pid` so far (field 10 of its stat).
+long long minor_faults(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail("cannot read %s: %s", path.c_str(), std::strerror(errno));
+  const std::string stat = read_fd(fd);
+  close(fd);
+  // The command name, in parentheses, may hold spaces: count after it.
+  std::size_t at = stat.rfind(')');
+  for (int field = 2; field < 10 && at != std::string::npos; ++field)
+    at = stat.find(' ', at + 1);
+  if (at == std::string::npos) fail("cannot read the faults in %s", path.c_str());
+  return std::atoll(stat.c_str() + at + 1);
+}
+
+// The page faults a launcher takes from its first instruction to its
+// execve of the target: the process's count when the kernel reports the
+// launcher's own exec (its image loaded), and again when it enters execve,
+// under ptrace; the target never runs. The median of 9 runs; -1 where the
+// system allows no tracing.
+long long faults_to_execve(Command& c) {
+  if (c.argv.empty()) c.prepare();
+  std::vector<double> counts;
+  for (int i = 0; i < 9; ++i) {
+    const pid_t pid = fork();
+    if (pid < 0) fail("fork: %s", std::strerror(errno));
+    if (pid == 0) {
+      for (int fd = 0; fd < 3; ++fd) dup2(dev_null(), fd);
+      if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+      raise(SIGSTOP);
+      execve(c.argv[0], c.argv.data(), c.envp.data());
+      _exit(127);
+    }
+    int status = 0;
+    auto wait_for = [&] {
+      while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) fail("waitpid: %s", std::strerror(errno));
+    };
+    wait_for();
+    if (!WIFSTOPPED(status)) return -1;  // no tracing here
+    if (ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+               PTRACE_O_TRACEEXEC | PTRACE_O_TRACESYSGOOD |
+                   PTRACE_O_EXITKILL) != 0)
+      fail("ptrace: %s", std::strerror(errno));
+    long long start = -1, end = -1;
+    for (int signal = 0;;) {
+      // Past the launcher's own exec, every system call stops it.
+      ptrace(start < 0 ? PTRACE_CONT : PTRACE_SYSCALL, pid, nullptr, signal);
+      wait_for();
+      if (!WIFSTOPPED(status)) break;
+      signal = 0;
+      if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) {
+        start = minor_faults(pid);
+      } else if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+        __ptrace_syscall_info info{};
+        ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info);
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_execve) {
+          end = minor_faults(pid);
+          kill(pid, SIGKILL);
+          do wait_for(); while (!WIFEXITED(status) && !WIFSIGNALED(status));
+          break;
+        }
+      } else if (WSTOPSIG(status) != SIGSTOP) {
+        signal = WSTOPSIG(status);
+      }
+    }
+    if (start < 0 || end < 0)
+      fail("%s ended before its execve under ptrace", c.label.c_str());
+    counts.push_back(static_cast<double>(end - start));
+  }
+  return static_cast<long long>(median(counts));
+}
+
 const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
 
 // The size of a copy of `path` put through strip(1), in bytes: what the
 // executable carries besides symbols and debugging information.
 long long stripped_size(const std::string& path, const std::string& work,
-                        const std::string& name) {
+                        const std::string& name,
+                        const char* strip_program = "/usr/bin/strip") {
   static const Env no_env;
   make_dirs(work + "/stripped");
   const std::string copy = work + "/stripped/" + name;
   copy_file(path, copy, 0755);
-  Command strip{"strip " + name, {"/usr/bin/strip", copy}, &no_env};
+  Command strip{"strip " + name, {strip_program, copy}, &no_env};
   capture_ok(strip);
   struct stat st;
   if (stat(copy.c_str(), &st) != 0)
@@ -459,9 +558,9 @@ Env big_env(int extra) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 9 || argc > 11)
+  if (argc < 9 || argc > 12)
     fail("usage: launch_bench VOSTC RICH FLOOR MUSL_FLOOR STUB TARGET WRAPPER "
-         "WORKDIR [ROUNDS [BIG_ROUNDS]]");
+         "WORKDIR [ROUNDS [BIG_ROUNDS [WINDOWS_LAUNCHER]]]");
   // Absolute, since the launcher prints absolute paths to compare against.
   make_dirs(argv[8]);
   char* absolute = realpath(argv[8], nullptr);
@@ -470,6 +569,8 @@ int main(int argc, char** argv) {
   std::free(absolute);
   const int rounds = argc > 9 ? std::atoi(argv[9]) : 2000;
   const int big_rounds = argc > 10 ? std::atoi(argv[10]) : 100;
+  // vostc.exe, whose size is measured where it was built.
+  const std::string windows_launcher = argc > 11 ? argv[11] : "";
   const int big = 40000;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -501,7 +602,8 @@ int main(int argc, char** argv) {
                                     &s.stub,       &s.wrapper, &s.env};
   std::printf("Launch time, %zu inherited variables, %d rounds of one launch "
               "each (medians):\n", small.size(), rounds);
-  std::vector<double> m = interleaved_medians(launches, rounds);
+  std::vector<double> cpu;
+  std::vector<double> m = interleaved_medians(launches, rounds, &cpu);
   print_launch_table(launches, m, 4, 5, sizes);
   std::printf("  (stripped: a copy put through strip(1); env is linked "
               "dynamically, its libraries not counted)\n");
@@ -513,8 +615,14 @@ int main(int argc, char** argv) {
                below_wrapper = wrapper_added / vostc_added;
   std::printf("  vostc added / musl floor added: %.2fx (target <= 1.10x: %s)\n",
               to_musl, verdict(to_musl <= 1.10));
-  std::printf("  vostc added / stub added: %.2fx (target <= 1.50x: %s)\n",
-              to_stub, verdict(to_stub <= 1.50));
+  const double cpu_to_stub = (cpu[1] - cpu[0]) / (cpu[5] - cpu[0]);
+  std::printf("  vostc added / stub added: %.2fx (target <= 1.20x: %s)\n",
+              to_stub, verdict(to_stub <= 1.20));
+  std::printf("  CPU time (medians): target %.1f us, vostc %.1f us, stub %.1f us, "
+              "musl floor %.1f us; vostc added / stub added: %.2fx, "
+              "/ musl floor added: %.2fx\n",
+              cpu[0], cpu[1], cpu[5], cpu[4], cpu_to_stub,
+              (cpu[1] - cpu[0]) / (cpu[4] - cpu[0]));
   std::printf("  vostc added / glibc floor added: %.2fx\n",
               vostc_added / floor_added);
   std::printf("  every operation added / the default manifest's added: %.2fx\n",
@@ -524,8 +632,33 @@ int main(int argc, char** argv) {
   const long long region = region_capacity(tree.vostc);
   const long long code = vostc_bytes - region;
   std::printf("  stripped vostc: %lld bytes, of which its manifest region %lld; "
-              "without it %lld bytes, %.1f KiB (target <= 64 KiB: %s)\n\n",
+              "without it %lld bytes, %.1f KiB (target <= 64 KiB: %s)\n",
               vostc_bytes, region, code, code / 1024.0, verdict(code <= 65536));
+  if (windows_launcher.empty() || access(windows_launcher.c_str(), R_OK) != 0) {
+    std::printf("  stripped vostc.exe: not measured, no Windows launcher built "
+                "(scripts/bench builds one where mingw-w64 is installed)\n");
+  } else {
+    const long long exe_bytes = stripped_size(
+        windows_launcher, work, "vostc.exe", "/usr/bin/x86_64-w64-mingw32-strip");
+    const long long exe_code = exe_bytes - region_capacity(windows_launcher);
+    std::printf("  stripped vostc.exe: %lld bytes; without its manifest region "
+                "%lld bytes, %.1f KiB (target <= 64 KiB: %s)\n",
+                exe_bytes, exe_code, exe_code / 1024.0,
+                verdict(exe_code <= 65536));
+  }
+  Command vostc_faults{"vostc", {tree.vostc, "bench"}, &small};
+  Command stub_faults{"libc-free stub", {tree.stub, "bench"}, &small};
+  Command musl_faults{"C floor, musl", {tree.floor_musl, "bench"}, &small};
+  const long long vf = faults_to_execve(vostc_faults),
+                  sf = faults_to_execve(stub_faults),
+                  mf = faults_to_execve(musl_faults);
+  if (vf < 0 || sf < 0 || mf < 0)
+    std::printf("  page faults from start to execve: not measured, this system "
+                "allows no ptrace\n\n");
+  else
+    std::printf("  page faults from start to execve (medians of 9): vostc %lld, "
+                "stub %lld, musl floor %lld (target vostc <= stub + 2: %s)\n\n",
+                vf, sf, mf, verdict(vf <= sf + 2));
 
   const Env large = big_env(big);
   Candidates l = candidates(tree, large);
@@ -534,7 +667,8 @@ int main(int argc, char** argv) {
       &l.wrapper, &l.env,      &l.vostc_env, &l.floor_env,     &l.floor_musl_env};
   std::printf("Launch time, %zu inherited variables, %d rounds (medians; "
               "----env prints to /dev/null):\n", large.size(), big_rounds);
-  std::vector<double> b = interleaved_medians(big_launches, big_rounds);
+  std::vector<double> big_cpu;
+  std::vector<double> b = interleaved_medians(big_launches, big_rounds, &big_cpu);
   print_launch_table({big_launches.begin(), big_launches.begin() + 7},
                      {b.begin(), b.begin() + 7}, 3, 4);
   for (std::size_t i = 7; i < 10; ++i)
@@ -542,7 +676,9 @@ int main(int argc, char** argv) {
   const double exec_ratio = (b[1] - b[0]) / (b[3] - b[0]),
                env_ratio = b[7] / b[9];
   std::printf("  exec mode, vostc added / musl floor added: %.2fx (target <= "
-              "1.20x: %s)\n", exec_ratio, verdict(exec_ratio <= 1.20));
+              "1.10x: %s); in CPU time %.2fx\n", exec_ratio,
+              verdict(exec_ratio <= 1.10),
+              (big_cpu[1] - big_cpu[0]) / (big_cpu[3] - big_cpu[0]));
   std::printf("  ----env, vostc / musl floor: %.2fx (target <= 1.20x: %s)\n",
               env_ratio, verdict(env_ratio <= 1.20));
   std::printf("  over the glibc floor: exec mode %.2fx, ----env %.2fx\n\n",
@@ -623,12 +759,12 @@ int main(int argc, char** argv) {
   std::printf("  (/usr/bin/time: wait4's figure, which counts the forked copy "
               "of /usr/bin/time that each was before its execve;\n"
               "   own: the process's own VmHWM, read at its exit under ptrace)\n");
-  const long long vr = peaks[0].own, mr = peaks[2].own;
-  if (vr < 0 || mr < 0)
+  const long long vr = peaks[0].own;
+  if (vr < 0)
     std::printf("  vostc own peak: not measured, this system allows no "
-                "ptrace (target <= musl floor + 64 KiB: not checked)\n");
+                "ptrace (target <= 80 KiB: not checked)\n");
   else
-    std::printf("  vostc own peak: %lld KiB (target <= musl floor + 64 = %lld "
-                "KiB: %s)\n", vr, mr + 64, verdict(vr <= mr + 64));
+    std::printf("  vostc own peak: %lld KiB (target <= 80 KiB: %s)\n", vr,
+                verdict(vr <= 80));
   return 0;
 }

@@ -3,7 +3,10 @@
 # kernel hands over: each program runs under gdb to its exit or its execve,
 # and the lowest byte written in the stack's mapping is read off (pages the
 # process never touched are zero). A static C program that prints a line is
-# the reference.
+# the reference. Where a mount namespace can be made (as root), the launcher
+# is measured without /proc too, where it follows the links on its way
+# itself: through 38 links that each name the one before, A_i ->
+# A_{i-1}/../bin.
 #   bench/stack_use.sh LAUNCHER [REFERENCE]
 set -eu
 launcher=$1
@@ -57,3 +60,46 @@ printf '%-28s %s\n' "vostc x, no target (report)" "$(used "$launcher" x)"
 mkdir -p "$work/R/3/i/vost-ecbbc26e/bin"
 cp "$reference" "$work/R/3/i/vost-ecbbc26e/bin/vostc.exe"
 printf '%-28s %s\n' "vostc x, to its execve" "$(used "$launcher" x)"
+# Without /proc: a helper makes a mount namespace with an empty /proc and
+# executes the launcher with argument 0 at the end of the chain; gdb stops
+# at that exec and measures from there.
+if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
+  printf '%-28s %s\n' "vostc ----where, no /proc" "(needs a mount namespace)"
+  exit 0
+fi
+cat > "$work/hideexec.c" <<'C'
+#define _GNU_SOURCE
+#include <sched.h>
+#include <stdio.h>
+#include <sys/mount.h>
+#include <unistd.h>
+extern char** environ;
+/* hideexec ARG0 PROGRAM [ARGS...] */
+int main(int argc, char** argv) {
+  if (argc < 3 || unshare(CLONE_NEWNS) != 0 ||
+      mount(0, "/", 0, MS_REC | MS_PRIVATE, 0) != 0 ||
+      mount("none", "/proc", "tmpfs", 0, 0) != 0)
+    return 125;
+  char* program = argv[2];
+  argv[2] = argv[1];
+  execve(program, argv + 2, environ);
+  return 127;
+}
+C
+cc -O2 "$work/hideexec.c" -o "$work/hideexec"
+mkdir "$work/R/A_0"
+i=1
+while [ $i -le 38 ]; do
+  ln -s "A_$((i - 1))/../bin" "$work/R/A_$i"
+  i=$((i + 1))
+done
+sed -e 's/^starti$/set follow-exec-mode same\ncatch exec\nrun/' \
+    -e 's/^continue$/continue\ncontinue/' "$work/stack.gdb" > "$work/exec.gdb"
+used_without_proc() {
+  env -i A=1 gdb -q -batch -x "$work/exec.gdb" --args "$work/hideexec" "$@" \
+    2>/dev/null | sed -n 's/^stack bytes: //p'
+}
+printf '%-28s %s\n' "vostc ----where, no /proc" \
+  "$(used_without_proc "$work/R/bin/vostc" "$launcher" ----where)"
+printf '%-28s %s\n' "  and 38 links" \
+  "$(used_without_proc "$work/R/A_38/vostc" "$launcher" ----where)"

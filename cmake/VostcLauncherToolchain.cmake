@@ -61,6 +61,19 @@ elseif(VOSTC_LAUNCHER_LIBC STREQUAL "musl")
     -Werror=frame-larger-than=1024)
   target_link_options(vostc_launcher_flags INTERFACE
     -specs=${VOSTC_MUSL_SPECS} -static -Wl,--gc-sections)
+  # A launch pays a page fault for each page it touches, and a fault costs
+  # more than all the work done on a page. So the image is two segments:
+  # one read-execute load from the ELF header to the read-only data and
+  # the manifest region (no separate code segment, and no position-
+  # independent code, whose tables would need a writable or relocated page
+  # of their own), and one page of variables, with the arena's first block
+  # after them (launcher_layout.ld). Static musl never write-protects
+  # anything after start-up, so a RELRO segment would only take a page.
+  target_compile_options(vostc_launcher_flags INTERFACE -fno-pie)
+  target_compile_definitions(vostc_launcher_flags INTERFACE VOSTC_ARENA_LAST=1)
+  target_link_options(vostc_launcher_flags INTERFACE
+    -no-pie -Wl,-z,noseparate-code -Wl,-z,norelro
+    -Wl,-T,${PROJECT_SOURCE_DIR}/cmake/launcher_layout.ld)
   message(STATUS "vostc launcher: static, linked with musl (${VOSTC_MUSL_SPECS})")
 elseif(VOSTC_STATIC)
   target_link_options(vostc_launcher_flags INTERFACE -static -Wl,--gc-sections)

@@ -10,7 +10,8 @@ target_include_directories(vostc_region PUBLIC ${PROJECT_SOURCE_DIR}/src)
 set(vostc_toolkit_sources
   src/toolkit/capped_read.cpp
   src/toolkit/main_guard.cpp
-  src/toolkit/command_line.cpp
+  src/toolkit/option_syntax.cpp
+  src/toolkit/directory_lock.cpp
   src/toolkit/digest.cpp
   src/toolkit/code_signature.cpp
   src/toolkit/elf_layout.cpp

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <sys/resource.h>
@@ -388,28 +389,58 @@ TEST(Hostile, LinkLoopOnTheWayToTheLauncher) {
 }
 
 // Without /proc the launcher goes by argument 0, which the kernel lets
-// reach 128 KiB: some 65,000 components, each resolved in turn (none of
-// them exists, so each is kept as written).
+// reach 128 KiB: some 65,000 components, each looked at in turn (none of
+// them exists, so each is kept as written, and a ".." after one takes it
+// back off). Memory and time stay linear in the path: each run has 64 MiB
+// of address space and two seconds of processor time, where a copy of the
+// path for each component it looks at once took 4.2 GB and 40 s.
 TEST(Hostile, ArgumentZeroAtTheKernelsSizeLimitWithoutProc) {
   if (kSanitized)
     GTEST_SKIP() << "the sanitizers' runtime needs /proc, which this test hides";
   if (!can_hide_proc()) GTEST_SKIP() << "cannot make a mount namespace";
   TempDir tmp;
   std::string launcher = install_tree(tmp / "R");
-  std::string arg0;
-  while (arg0.size() < 131072 - 8) arg0 += "a/";
-  arg0 += "vostc";
-  RunResult r = run({launcher, {arg0, "----where"}, {}, tmp.path(), hide_proc});
-  ASSERT_EQ(r.err, "");
-  std::string dirs = tmp.path() + "/" + arg0.substr(0, arg0.size() - 8);
-  EXPECT_EQ(r.out, dirs + "/3/i/vost-ecbbc26e/bin/vostc.exe\n");
-  EXPECT_EQ(r.status, 0);
+  const std::size_t kMaxArg = 131072 - 1;  // with its NUL
+  auto repeat = [](const std::string& piece, std::size_t bytes) {
+    std::string s;
+    while (s.size() + piece.size() <= bytes) s += piece;
+    return s;
+  };
+  std::string down = repeat("a/", kMaxArg - 8) + "vostc";
+  std::string absolute = tmp.path() + "/";
+  absolute += repeat("a/", kMaxArg - absolute.size() - 8) + "vostc";
+  const std::string half = repeat("a/", (kMaxArg - 16) / 5 * 2);
+  std::string down_and_up = half + repeat("../", half.size() / 2 * 3) + "R/bin/vostc";
+  std::string back_and_forth = repeat("a/../", kMaxArg - 16) + "R/bin/vostc";
+  struct Case {
+    std::string arg0, root;  // the install root it leads to
+  } cases[] = {
+      {down, tmp.path() + "/" + down.substr(0, down.size() - 8)},
+      {absolute, absolute.substr(0, absolute.size() - 8)},
+      {down_and_up, tmp / "R"},
+      {back_and_forth, tmp / "R"},
+  };
+  auto limited = [] {
+    hide_proc();
+    const rlimit memory = {64 << 20, 64 << 20}, cpu = {2, 3};
+    if (setrlimit(RLIMIT_AS, &memory) != 0 || setrlimit(RLIMIT_CPU, &cpu) != 0)
+      _exit(125);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg0.substr(0, 40) + "... (" + std::to_string(c.arg0.size()) +
+                 " bytes)");
+    ASSERT_LE(c.arg0.size(), kMaxArg);
+    RunResult r = run({launcher, {c.arg0, "----where"}, {}, tmp.path(), limited});
+    ASSERT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.root + "/3/i/vost-ecbbc26e/bin/vostc.exe\n");
+    EXPECT_EQ(r.status, 0);
+  }
 }
 
 // A directory where a set-user-ID file takes effect and that `nobody` can
-// reach: /tmp, or else the build directory.
+// reach: the temporary directory, /tmp, or else the build directory.
 std::string setuid_capable_parent() {
-  for (std::string dir : {std::string("/tmp"),
+  for (std::string dir : {temp_parent(), std::string("/tmp"),
                           fs::path(VOSTC_BINARY).parent_path().string()}) {
     struct statvfs fsinfo;
     if (statvfs(dir.c_str(), &fsinfo) != 0 || (fsinfo.f_flag & ST_NOSUID))
@@ -567,7 +598,9 @@ TEST(Hostile, SetUserIdLauncherRunByAnUnprivilegedUser) {
 
 // Without /proc the launcher follows the links on its way as the system
 // does: a long link target is read whole, and a ".." after a linked
-// directory leads to that directory's real parent.
+// directory leads to that directory's real parent, in a link's target and
+// in a relative argument 0 alike (lnk/../final from a/ is x/final, which
+// leads to a/R, where the text alone says a/final).
 TEST(Hostile, LinksWithoutProcAreFollowedAsTheSystemFollowsThem) {
   if (kSanitized)
     GTEST_SKIP() << "the sanitizers' runtime needs /proc, which this test hides";
@@ -582,13 +615,26 @@ TEST(Hostile, LinksWithoutProcAreFollowedAsTheSystemFollowsThem) {
   fs::create_directories(tmp / "x/top");
   fs::create_symlink("../real/a/b", tmp / "x/top/link_to_b");
   fs::create_symlink("../../../R/bin/vostc", tmp / "x/real/a/b/L");
-  const std::string expected = tmp / "x/R/" + kTargetRel + "\n";
-  for (const std::string& arg0 : {tmp / "long", tmp / "x/top/link_to_b/L"}) {
-    SCOPED_TRACE(arg0);
-    RunResult r = run({tmp / "x/R/bin/vostc", {arg0, "----where"}, {}, "",
+  install_tree(tmp / "a/R");
+  fs::create_directories(tmp / "a/x/y");
+  fs::create_symlink("x/y", tmp / "a/lnk");
+  fs::create_symlink("../R/bin/vostc", tmp / "a/x/final");
+  struct Case {
+    std::string arg0, cwd, root;
+  } cases[] = {
+      {tmp / "long", "", tmp / "x/R"},
+      {tmp / "x/top/link_to_b/L", "", tmp / "x/R"},
+      {"x/top/link_to_b/L", tmp.path(), tmp / "x/R"},
+      {"lnk/../final", tmp / "a", tmp / "a/R"},
+      {tmp / "a/lnk/../final", "", tmp / "a/R"},
+      {"./lnk/./../y/../../lnk/../final", tmp / "a", tmp / "a/R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg0 + " from " + c.cwd);
+    RunResult r = run({tmp / "x/R/bin/vostc", {c.arg0, "----where"}, {}, c.cwd,
                        hide_proc});
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.out, c.root + "/" + kTargetRel + "\n");
     EXPECT_EQ(r.status, 0);
   }
 }
@@ -702,8 +748,11 @@ TEST(Hostile, APrivilegedLauncherRefusesARelativeTarget) {
 }
 
 // A static C program runs under a 12 KiB stack limit; so does the
-// launcher, in every mode and in its fatal report. The kernel starts the
-// stack at a random offset, so each mode runs many times.
+// launcher, in every mode and in its fatal report, and without /proc where
+// it follows 38 links, each of which names the one before it followed by
+// "..": A_i -> A_{i-1}/../bin (the resolution of one needs that of the one
+// before; it once recursed). The kernel starts the stack at a random
+// offset, so each case runs many times.
 TEST(Hostile, RunsUnderASmallStackLimit) {
   if (kSanitized)
     GTEST_SKIP() << "the sanitizers' runtime needs a larger stack";
@@ -729,6 +778,22 @@ TEST(Hostile, RunsUnderASmallStackLimit) {
               "Fatal error: exception Unix.Unix_error(Unix.ENOENT, \"execve\", "
               "\"" + target + "\")\n");
   }
+  if (!can_hide_proc()) GTEST_SKIP() << "cannot make a mount namespace";
+  fs::create_directories(tmp / "R/A_0");
+  for (int i = 1; i <= 38; ++i)
+    fs::create_symlink("A_" + std::to_string(i - 1) + "/../bin",
+                       tmp / ("R/A_" + std::to_string(i)));
+  const std::string chained = tmp / "R/A_38/vostc";
+  auto no_proc_small_stack = [&small_stack] {
+    hide_proc();
+    small_stack();
+  };
+  for (int i = 0; i < 20; ++i) {
+    RunResult where = run({launcher, {chained, "----where"}, {"A=1"}, "",
+                           no_proc_small_stack});
+    ASSERT_EQ(where.status, 0) << "run " << i << ": " << where.err;
+    ASSERT_EQ(where.out, target + "\n");
+  }
 }
 
 // With no record of its path and no argument 0 (the kernel passes an empty
@@ -751,6 +816,221 @@ TEST(Hostile, NoArgumentZeroAndNoProcIsNoPath) {
               "Fatal error: exception Unix.Unix_error(Unix.ENOENT, \"readlink\", "
               "\"/proc/self/exe\")\n");
     EXPECT_EQ(r.status, 2);
+  }
+}
+
+// Many inherited variables whose values are a placeholder run, each
+// rewritten to the install root, in where and env modes. The rewrite once
+// read each entry by a pass over every one rewritten before it: 0.46 s of
+// processor time here against 0.03 s now. The kernel passes no more than
+// some 60,000 such variables (and those only from a process with a large
+// stack limit), too few for a time limit to tell the two apart reliably;
+// RewriteEntriesTest does, at 300,000. Here two seconds are a guard.
+TEST(Hostile, ManyPlaceholderValuesAreRewrittenInLinearTime) {
+  TempDir tmp;
+  std::string launcher = install_tree(tmp / "R");
+  std::vector<std::string> env;
+  for (int i = 0; i < 50000; ++i) env.push_back(numbered(i, kPlaceholder));
+  auto limited = [] {
+    // The sanitizers' runtime takes several times as long.
+    const rlim_t seconds = kSanitized ? 10 : 2;
+    const rlimit stack = {64 << 20, 64 << 20}, cpu = {seconds, seconds + 1};
+    if (setrlimit(RLIMIT_STACK, &stack) != 0 || setrlimit(RLIMIT_CPU, &cpu) != 0)
+      _exit(125);
+  };
+  RunResult where = run({launcher, {launcher, "----where"}, env, "", limited});
+  ASSERT_EQ(where.err, "");
+  EXPECT_EQ(where.out, tmp / "R/" + kTargetRel + "\n");
+  EXPECT_EQ(where.status, 0);
+  RunResult shown = run({launcher, {launcher, "----env"}, env, "", limited});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const std::multiset<std::string> printed = env_lines(shown.out);
+  EXPECT_EQ(printed.size(), env.size() + 5);
+  for (int i = 0; i < 50000; i += 4999)
+    EXPECT_EQ(printed.count(numbered(i, tmp / "R/3")), 1u) << i;
+}
+
+// A directory made and removed with the *at calls, `levels` deep below
+// `parent`, each component `name`: its path can be longer than any path
+// the system takes whole.
+class DeepDir {
+ public:
+  DeepDir(const std::string& parent, const std::string& name, int levels)
+      : parent_(parent), name_(name) {
+    fds_.push_back(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    path_ = parent;
+    for (int i = 0; i < levels; ++i) {
+      if (mkdirat(fds_.back(), name.c_str(), 0755) != 0) break;
+      fds_.push_back(openat(fds_.back(), name.c_str(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      path_ += "/" + name;
+    }
+  }
+  ~DeepDir() {
+    if (fds_.size() > 1) remove_entry(fds_[0], name_);
+    for (int fd : fds_) close(fd);
+  }
+  bool ok(int levels) const {
+    return static_cast<int>(fds_.size()) == levels + 1 && fds_.back() >= 0;
+  }
+  const std::string& path() const { return path_; }
+  int fd() const { return fds_.back(); }
+
+  // Makes `rel` (each of its directories too) below the deepest directory
+  // and returns a descriptor of it.
+  int make_dirs(const std::string& rel) const {
+    int at = dup(fd());
+    std::size_t begin = 0;
+    while (begin < rel.size()) {
+      std::size_t end = rel.find('/', begin);
+      if (end == std::string::npos) end = rel.size();
+      const std::string piece = rel.substr(begin, end - begin);
+      mkdirat(at, piece.c_str(), 0755);
+      int next = openat(at, piece.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(at);
+      at = next;
+      begin = end + 1;
+    }
+    return at;
+  }
+  // Copies the executable `from` to `rel` below the deepest directory.
+  void copy_in(const std::string& from, const std::string& rel) const {
+    const std::size_t slash = rel.rfind('/');
+    const int dir = make_dirs(rel.substr(0, slash));
+    const std::string bytes = read_file(from);
+    const int out = openat(dir, rel.substr(slash + 1).c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+    ASSERT_GE(out, 0);
+    ASSERT_EQ(write(out, bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+    close(out);
+    close(dir);
+  }
+
+ private:
+  static void remove_entry(int dir, const std::string& name) {
+    const int fd = openat(dir, name.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      unlinkat(dir, name.c_str(), 0);
+      return;
+    }
+    DIR* d = fdopendir(dup(fd));
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+        names.push_back(e->d_name);
+    closedir(d);
+    for (const std::string& n : names) remove_entry(fd, n);
+    close(fd);
+    unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+  }
+
+  std::string parent_, name_, path_;
+  std::vector<int> fds_;
+};
+
+// A working directory longer than the 4,095 bytes the system's own call
+// reports is read all the same, with /proc or without, whether the
+// launcher goes by its absolute path or by a relative argument 0 from that
+// directory; one that was removed still ends every run.
+TEST(Hostile, AWorkingDirectoryLongerThanTheSystemReports) {
+  TempDir tmp;
+  const std::string launcher = install_tree(tmp / "R");
+  const int levels = 25;
+  DeepDir deep(tmp.path(), std::string(200, 'd'), levels);
+  ASSERT_TRUE(deep.ok(levels));
+  ASSERT_GT(deep.path().size(), 5000u);
+  deep.copy_in(VOSTC_BINARY, "R/bin/vostc");
+  const int gone_parent = deep.make_dirs("gone");
+  ASSERT_GE(gone_parent, 0);
+  ASSERT_EQ(mkdirat(gone_parent, "x", 0755), 0);
+  const int gone = openat(gone_parent, "x", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(gone, 0);
+  const int deep_fd = deep.fd();
+  const bool no_proc = !kSanitized && can_hide_proc();
+  for (bool hidden : {false, true}) {
+    if (hidden && !no_proc) continue;
+    SCOPED_TRACE(hidden ? "without /proc" : "with /proc");
+    auto in_deep = [deep_fd, hidden] {
+      if (hidden) hide_proc();
+      if (fchdir(deep_fd) != 0) _exit(125);
+    };
+    RunResult absolute =
+        run({launcher, {launcher, "----where"}, {}, "", in_deep});
+    EXPECT_EQ(absolute.err, "");
+    EXPECT_EQ(absolute.out, tmp / "R/" + kTargetRel + "\n");
+    EXPECT_EQ(absolute.status, 0);
+    RunResult relative =
+        run({"R/bin/vostc", {"R/bin/vostc", "----where"}, {}, "", in_deep});
+    // The sanitizers' runtime warns that it cannot read /proc/self/exe,
+    // which names no path that long.
+    if (!kSanitized) {
+      EXPECT_EQ(relative.err, "");
+    }
+    EXPECT_EQ(relative.out, deep.path() + "/R/" + kTargetRel + "\n");
+    EXPECT_EQ(relative.status, 0);
+    auto in_removed = [gone, gone_parent, hidden] {
+      if (hidden) hide_proc();
+      if (fchdir(gone) != 0 || unlinkat(gone_parent, "x", AT_REMOVEDIR) != 0)
+        _exit(125);
+    };
+    for (const char* mode : {"----where", "----env", "x"}) {
+      SCOPED_TRACE(mode);
+      RunResult removed = run({launcher, {launcher, mode}, {}, "", in_removed});
+      EXPECT_EQ(removed.out, "");
+      EXPECT_EQ(removed.err,
+                "Fatal error: exception Sys_error(\"No such file or directory\")\n");
+      EXPECT_EQ(removed.status, 2);
+      ASSERT_EQ(mkdirat(gone_parent, "x", 0755), 0);
+      // The descriptor still names the removed one; take the new one.
+      const int fresh = openat(gone_parent, "x", O_RDONLY | O_DIRECTORY);
+      ASSERT_EQ(dup3(fresh, gone, O_CLOEXEC), gone);
+      close(fresh);
+    }
+  }
+  close(gone);
+  close(gone_parent);
+}
+
+// A privileged run does not let a value that its caller's absent
+// variables leave empty search the caller's directory: a setting written
+// only of $NAME references (and the ':' between them) that comes out
+// empty unsets its variable. Here `set PATH $PATH` before env, run by
+// `nobody` from a directory that holds `helper`: env finds no helper.
+TEST(Hostile, APrivilegedRunUnsetsAValueItsCallerLeftEmpty) {
+  PrivilegedDir privileged;
+  if (!privileged.ready) GTEST_SKIP() << privileged.why;
+  const std::string& dir = privileged.dir;
+  const std::string env_program = "/usr/bin/env";
+  if (access(env_program.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << env_program;
+  struct Case {
+    std::string value;
+  } cases[] = {{"$PATH"}, {"$PATH$NONE"}, {"$PATH:$NONE"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string name = "run" + std::to_string(n++);
+    const std::string launcher = dir + "/R/bin/" + name;
+    std::filesystem::create_directories(dir + "/R/bin");
+    RunResult made = run({VOSTC_MAKE,
+                          {"vostc-make", "--launcher", VOSTC_BASE, "-o", launcher,
+                           "--target", env_program, "--set", "PATH", c.value,
+                           "--add-flag", "helper"},
+                          {}, "", {}});
+    ASSERT_EQ(made.status, 0) << made.err;
+    PrivilegedDir::make_set_user_id(launcher);
+    const std::string cwd = dir + "/cwd";
+    write_file(cwd + "/helper", "#!/bin/sh\necho helper ran as $(id -u)\n", 0755);
+    privileged.open_to_all();
+    RunResult r = run({launcher, {launcher}, {"PATH=/usr/bin:/bin"}, cwd,
+                       privileged.as_nobody()});
+    EXPECT_EQ(r.out.find("helper ran"), std::string::npos) << r.out;
+    EXPECT_NE(r.status, 0);
+    RunResult shown = run({launcher, {launcher, "----env"}, {"PATH=/usr/bin"},
+                           cwd, privileged.as_nobody()});
+    EXPECT_EQ(shown.out, "");
+    EXPECT_EQ(shown.status, 0) << shown.err;
   }
 }
 

@@ -195,7 +195,10 @@ TEST_F(Launch, AnUnreadableWorkingDirectoryFailsEveryMode) {
   }
 }
 
-TEST_F(Launch, AWorkingDirectoryOf4096BytesOrMoreFails) {
+// The system's own call stops at 4,095 bytes; the launcher reads a longer
+// directory all the same (Hostile.AWorkingDirectoryLongerThanTheSystemReports
+// has more).
+TEST_F(Launch, AWorkingDirectoryOf4096BytesOrMoreIsRead) {
   std::string launcher = install_tree(root);
   // Built and entered one level at a time: the whole path is longer than
   // the system takes in one call.
@@ -209,9 +212,9 @@ TEST_F(Launch, AWorkingDirectoryOf4096BytesOrMoreFails) {
   }
   RunResult r = run({launcher, {launcher, "----where"}, {}, "",
                      [&] { fchdir(fds.back()); }});
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Fatal error: exception Sys_error(\"Numerical result out of range\")\n");
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, root + "/" + kTargetRel + "\n");
+  EXPECT_EQ(r.status, 0);
   for (std::size_t i = fds.size() - 1; i > 0; --i) {
     close(fds[i]);
     unlinkat(fds[i - 1], name.c_str(), AT_REMOVEDIR);

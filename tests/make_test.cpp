@@ -443,6 +443,20 @@ TEST(Make, HelpAndOutputThatCannotBeWritten) {
   EXPECT_EQ(full.status, 1);
   RunResult no_err = make({"-o", tmp / "x"}, "", [] { dup2(open("/dev/full", O_WRONLY), 2); });
   EXPECT_EQ(no_err.status, 1);
+  // Warnings that cannot be written fail the run, though the launchers
+  // are made.
+  std::filesystem::create_directories(tmp / "bin");
+  write_file(tmp / "w.manifest", "target /t\nset A ${B}\n");
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"-o", tmp / "w", tmp / "w.manifest"},
+        {"-d", tmp / "bin", tmp / "w.manifest"}}) {
+    SCOPED_TRACE(args[0]);
+    const std::string out = args[0] == "-o" ? tmp / "w" : tmp / "bin/w";
+    args.insert(args.begin(), {"--launcher", VOSTC_BASE});
+    RunResult warned = make(args, "", [] { dup2(open("/dev/full", O_WRONLY), 2); });
+    EXPECT_EQ(warned.status, 1);
+    EXPECT_EQ(region::find_region(read_file(out)).ops.size(), 2u);
+  }
 }
 
 // A batch makes the very bytes single makes do, each launcher named by
@@ -530,6 +544,76 @@ TEST(MakeBatch, OneRefusedWritesNone) {
   }
 }
 
+// Every name of a batch is checked against DIR before anything is written:
+// a name too long for it, a directory, or a file there that is no launcher
+// (unless --force) refuses the batch, and nothing at all is written.
+TEST(MakeBatch, NamesAreCheckedAgainstTheDirectoryFirst) {
+  TempDir tmp;
+  const std::string bin = tmp / "bin";
+  std::filesystem::create_directories(bin + "/sub");
+  copy_executable(VOSTC_BASE, bin + "/old");
+  copy_executable(VOSTC_PROBE, bin + "/probe");
+  ASSERT_EQ(symlink("probe", (bin + "/link").c_str()), 0);
+  const std::string probe = read_file(bin + "/probe");
+  const std::string old = read_file(bin + "/old");
+  const std::string long_name(300, 'a');
+  for (std::string name : {"first", "old", "sub", "probe", "link"})
+    write_file(tmp / (name + ".manifest"), "target /bin/sh\n");
+  write_file(tmp / "long.manifest", "name " + long_name + "\ntarget /bin/sh\n");
+  const auto batch = [&](std::vector<std::string> names, bool force) {
+    std::vector<std::string> args = {"--launcher", VOSTC_BASE, "-d", bin};
+    if (force) args.push_back("--force");
+    for (const std::string& name : names) args.push_back(tmp / (name + ".manifest"));
+    return make(args);
+  };
+  const std::string m = "vostc-make: " + tmp.path() + "/";
+  const std::set<std::string> before = {"link", "old", "probe", "sub"};
+
+  RunResult r = batch({"first", "old", "long", "sub", "probe", "link"}, false);
+  EXPECT_EQ(r.err,
+            m + "long.manifest: names the launcher \"" + long_name + "\", 300 "
+                "bytes long, where " + bin + " takes names of at most 255 bytes\n" +
+            m + "sub.manifest: names the launcher \"sub\", and " + bin +
+                "/sub is a directory\n" +
+            m + "probe.manifest: names the launcher \"probe\", and " + bin +
+                "/probe is not a launcher; give --force to replace it\n" +
+            m + "link.manifest: names the launcher \"link\", and " + bin +
+                "/link is a symbolic link; give --force to replace it\n"
+                "vostc-make: 4 of 6 manifests refused; nothing written\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(entries(bin), before);
+  EXPECT_TRUE(read_file(bin + "/old") == old);
+
+  r = batch({"first", "sub", "probe"}, true);
+  EXPECT_EQ(r.err, m + "sub.manifest: names the launcher \"sub\", and " + bin +
+                       "/sub is a directory\n"
+                       "vostc-make: 1 of 3 manifests refused; nothing written\n");
+  EXPECT_EQ(entries(bin), before);
+  EXPECT_TRUE(read_file(bin + "/probe") == probe);
+
+  r = batch({"first", "old", "probe", "link"}, true);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  for (std::string name : {"first", "old", "probe", "link"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(std::filesystem::is_symlink(bin + "/" + name));
+    EXPECT_EQ(region::find_region(read_file(bin + "/" + name)).ops.size(), 1u);
+  }
+
+  // No launcher takes the name of the tools' own files.
+  r = make({"--launcher", VOSTC_BASE, "-o", bin + "/.vostc-lock", "--target", "/bin/sh"});
+  EXPECT_EQ(r.err, "vostc-make: " + bin + "/.vostc-lock: cannot write: \".vostc-lock\" "
+                   "is a name the tools give their own files there; name the "
+                   "launcher otherwise\n");
+  EXPECT_EQ(r.status, 1);
+
+  // Only a batch picks names of its own; -o replaces what it is told to.
+  r = make({"--launcher", VOSTC_BASE, "--force", "-o", bin + "/x", "--target", "/t"});
+  EXPECT_EQ(r.err, "vostc-make: --force: only a batch (-d) refuses to replace "
+                   "a file that is not a launcher (see vostc-make --help)\n");
+  EXPECT_EQ(r.status, 2);
+}
+
 // Rows stored as written that almost surely mean something else: a
 // warning with the line, the launcher still made; with --strict, the
 // refusal in the same words, the output left as it was.
@@ -561,6 +645,14 @@ TEST(MakeWarnings, WarnOrRefuseWithStrict) {
        "where P is unbound or empty, $P leaves the middle ':' element empty, which "
        "a search path takes for the working directory; use prefix and suffix P : "
        "... instead"},
+      {"set PATH $PATH",
+       "where PATH is unbound or empty, $PATH leaves PATH empty, which a search "
+       "path takes for the working directory; drop the row to keep PATH as it "
+       "is, or use prefix PATH : ... to add to it"},
+      {"unset P\nset P $P", "where P is unbound or empty, $P leaves P empty, "
+                            "which a search path takes for the working "
+                            "directory; drop the row to keep P as it is, or use "
+                            "prefix P : ... to add to it"},
       {"argv0 Invoked", "argv0 \"Invoked\" is the fixed word \"Invoked\", not the "
                         "mode invoked; write argv0 invoked"},
       {"argv0 TARGET", "argv0 \"TARGET\" is the fixed word \"TARGET\", not the "
@@ -574,6 +666,9 @@ TEST(MakeWarnings, WarnOrRefuseWithStrict) {
       {"set 1X v\nset A $1X", ""},
       {"set A $HOME/x:y", ""},
       {"set P /a:$Q", ""},
+      {"set P /b\nset P $P", ""},
+      {"set P $Q", ""},
+      {"set P $P/x", ""},
       {"add-flag ${X}$", ""},
       {"argv0 invoked\nargv0 tool", ""},
       {"target @STORE@/none", ""},

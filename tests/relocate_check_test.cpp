@@ -1,6 +1,7 @@
 // vostc-relocate --check on installed trees made by vostc-make and broken
 // one way each: its exact report and exit status, and a tree left exactly
 // as it was.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +135,31 @@ TEST(RelocateCheck, ReportsEachProblemOfATreeWithWhatToDo) {
        "L: its chdir directory R/3/work does not exist; create it, or remake "
        "the launcher with another chdir\n",
        1},
+      {"set-user-ID and relocated", kTarget,
+       [](auto& R, auto& L) {
+         relocate_to(L, R + "/3");
+         ::chmod(L.c_str(), 04755);
+         return L;
+       },
+       "1 launcher checked, no problem found\n", 0},
+      {"set-user-ID and not relocated: no fallback", kTarget,
+       [](auto&, auto& L) { ::chmod(L.c_str(), 04755); return L; },
+       "L: set-user-ID launcher not relocated; it refuses to run rather than "
+       "take its store from beside its own file; relocate it to its store: "
+       "vostc-relocate L STORE\n",
+       1},
+      {"set-group-ID with a relative store written in place", kTarget,
+       [](auto&, auto& L) {
+         pad_in_place(L, "3", true);
+         ::chmod(L.c_str(), 02755);
+         return L;
+       },
+       "L: the store written in place, \"3" + std::string(85, '/') +
+           "\", is not an absolute path: a set-group-ID launcher refuses a "
+           "target under it, and any other path under it names a place in its "
+           "caller's working directory; relocate it to its store: "
+           "vostc-relocate --from OLD L STORE\n",
+       1},
       {"chdir from the environment is a note", kTarget + "chdir $HOME/work\n",
        [](auto& R, auto& L) { relocate_to(L, R + "/3"); return L; },
        "L: note: its chdir directory $HOME/work takes a variable from the "
@@ -164,6 +190,41 @@ TEST(RelocateCheck, ReportsEachProblemOfATreeWithWhatToDo) {
     EXPECT_EQ(r.out, want);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, c.status);
+  }
+}
+
+// --check and --show only look: not even an access time moves.
+TEST(RelocateCheck, MovesNoAccessTime) {
+  TempDir tmp;
+  const std::string R = fs::canonical(tmp.path()).string() + "/R";
+  const std::string L = make_tree(R, "target @STORE@/pkg/prog\n");
+  relocate_to(L, R + "/3");
+  // An access time long before the last change, which any read moves
+  // unless the file system records none.
+  const auto age = [](const std::string& path) {
+    const struct timespec times[2] = {{1000, 0}, {0, UTIME_OMIT}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  const auto atime = [](const std::string& path) {
+    struct stat st = {};
+    ::stat(path.c_str(), &st);
+    return st.st_atim.tv_sec;
+  };
+  write_file(R + "/probe", "x");
+  age(R + "/probe");
+  read_file(R + "/probe");
+  if (atime(R + "/probe") == 1000)
+    GTEST_SKIP() << "the file system records no access times";
+  age(L);
+  age(R + "/bin");
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--check", R + "/bin"}, {"--check", L},
+        {"--show", L}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    RunResult r = tool(VOSTC_RELOCATE, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(atime(L), 1000);
+    EXPECT_EQ(atime(R + "/bin"), 1000);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include <thread>
 
 #include "support/process.h"
+#include "support/seed.h"
 #include "support/temp_tree.h"
 
 namespace vostc::testing {
@@ -260,8 +262,8 @@ TEST(RelocateHostile, WhatAnotherUserCannotKeepIsRefusedUntouched) {
            "\": its extended attribute \"security.capability\" cannot be "
            "copied (fsetxattr: Operation not permitted)"},
       {"a directory it cannot write to", nobody, 0755, 0555, false,
-       "cannot replace \"" + launcher + "\": open a new file in \"" + dir +
-           "\": Permission denied"},
+       "cannot replace \"" + launcher + "\": cannot lock \"" + dir +
+           "\": create \"" + dir + "/.vostc-lock\": Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -311,8 +313,8 @@ TEST(RelocateHostile, KillsLeaveNoTemporaryCopyBehind) {
   ASSERT_EQ(relocate({launcher, "/opt/pkg"}).status, 0);
   const std::string relocated = read_file(launcher);
   ASSERT_NE(relocated, original);
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
+  const unsigned seed = test_seed();
+  SCOPED_TRACE(seed_note(seed));
   std::mt19937 random(seed);
   // Up to a little longer than a whole run takes, fsync included.
   std::uniform_int_distribution<int> delay_us(0, 60000);
@@ -336,6 +338,9 @@ TEST(RelocateHostile, KillsLeaveNoTemporaryCopyBehind) {
     auto self = std::find(names.begin(), names.end(), "vostc");
     ASSERT_NE(self, names.end());
     names.erase(self);
+    // The lock file goes when a run lets go of it; one killed leaves it
+    // for the next run to take over.
+    std::erase(names, ".vostc-lock");
     if (!names.empty()) {
       ASSERT_EQ(signal, SIGKILL) << names[0];
       ASSERT_EQ(names.size(), 1u);
@@ -368,6 +373,142 @@ TEST(RelocateHostile, TheNextRelocationRemovesWhatKilledRunsLeft) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(entries(dir),
             (std::vector<std::string>{".vostc-relocate-notes", "vostc"}));
+}
+
+// Clean-up takes only what the running user's own runs leave: a file of
+// such a name that belongs to another user stays, in a sticky directory
+// or not, whichever tool runs there.
+TEST(RelocateHostile, LeftoversOfOtherUsersStay) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  const Ids nobody = user("nobody");
+  for (mode_t dir_mode : {01777, 0755}) {
+    for (const char* tool : {VOSTC_RELOCATE, VOSTC_MAKE}) {
+      SCOPED_TRACE(std::to_string(dir_mode) + " " + tool);
+      TempDir tmp;
+      const std::string dir = tmp / "R/bin";
+      const std::string launcher = install_tree(tmp / "R", false);
+      ASSERT_EQ(chmod(dir.c_str(), dir_mode), 0);
+      for (const char* name : {"/.vostc-new-Ab12Cd", "/.vostc-relocate-x1Y2z3"}) {
+        write_file(dir + name, "someone else's", 0600);
+        ASSERT_EQ(chown((dir + name).c_str(), nobody.uid, nobody.gid), 0);
+      }
+      write_file(dir + "/.vostc-make-Zz9Yy8", "a killed run's", 0600);
+      const RunResult r =
+          tool == std::string(VOSTC_MAKE)
+              ? run({tool,
+                     {"vostc-make", "--launcher", VOSTC_BASE, "-o", launcher,
+                      "--target", "/t"},
+                     {}, "", {}})
+              : relocate({launcher, "/opt/pkg"});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(entries(dir), (std::vector<std::string>{".vostc-new-Ab12Cd",
+                                                        ".vostc-relocate-x1Y2z3",
+                                                        "vostc"}));
+      EXPECT_EQ(read_file(dir + "/.vostc-new-Ab12Cd"), "someone else's");
+    }
+  }
+}
+
+// Anyone who can read a directory can flock it; that holds up no run. A run
+// that holds the real lock makes the next one say on standard error what it
+// waits for, and give up after --wait seconds, the launcher untouched.
+TEST(RelocateHostile, TheDirectoryLockWaitsAloudAndGivesUp) {
+  TempDir tmp;
+  const std::string dir = tmp / "R/bin";
+  const std::string launcher = install_tree(tmp / "R", false);
+  const auto limited = [] { alarm(20); };
+  const std::vector<std::string> make_args = {
+      "vostc-make", "--launcher", VOSTC_BASE, "-o", launcher, "--target", "@STORE@/t"};
+  {
+    const int reader = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(reader, LOCK_EX), 0);
+    RunResult r = relocate({launcher, "/opt/pkg"}, limited);
+    EXPECT_EQ(r.out, launcher + ": 6 slots relocated to /opt/pkg\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = run({VOSTC_MAKE, make_args, {}, "", limited});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    close(reader);
+  }
+
+  const std::string lock = dir + "/.vostc-lock";
+  // Close-on-exec, or each run would hold the lock itself.
+  const int held = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const std::string before = read_file(launcher);
+  const std::string waiting = "\"" + lock + "\" is locked by another run; waiting up to ";
+  const std::string gave_up = "gave up after 1 s waiting for \"" + lock +
+                              "\", locked by another run; try again, or give "
+                              "--wait SECONDS\n";
+  const auto start = std::chrono::steady_clock::now();
+  RunResult r = relocate({"--wait", "1", launcher, "/opt/b"}, limited);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(r.err, "vostc-relocate: " + waiting + "1 s (--wait SECONDS)\n" +
+                       "vostc-relocate: cannot replace \"" + launcher + "\": " +
+                       gave_up);
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> args = make_args;
+  args.push_back("--wait=1");
+  r = run({VOSTC_MAKE, args, {}, "", limited});
+  EXPECT_EQ(r.err, "vostc-make: " + waiting + "1 s (--wait SECONDS)\n" +
+                       "vostc-make: " + launcher + ": cannot write: " + gave_up);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(read_file(launcher) == before);
+
+  // Released while a run waits: that run goes on.
+  Child waiter({launcher, "/opt/c"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  close(held);
+  r = waiter.wait();
+  EXPECT_EQ(r.err, "vostc-relocate: " + waiting + "60 s (--wait SECONDS)\n");
+  EXPECT_EQ(r.out, launcher + ": 1 slot relocated to /opt/c\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"vostc"});
+
+  for (const char* tool : {VOSTC_RELOCATE, VOSTC_MAKE}) {
+    for (std::string bad : {"x", "-1", "1.5", "", "99999999999999999999"}) {
+      SCOPED_TRACE(std::string(tool) + " --wait " + bad);
+      const std::string name = std::filesystem::path(tool).filename();
+      r = run({tool, {name, "--wait", bad, launcher, "/opt/d"}, {}, "", {}});
+      EXPECT_EQ(r.err, name + ": --wait: \"" + bad + "\" is not a whole number "
+                       "of seconds (see " + name + " --help)\n");
+      EXPECT_EQ(r.status, 2);
+    }
+  }
+}
+
+// A file in a directory operand that the user cannot read may be a
+// launcher (set-ID launchers are often 0711): it is an error naming the
+// file, never passed over, whether relocating or checking.
+TEST(RelocateHostile, UnreadableFilesInADirectoryAreErrors) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  TempDir tmp;
+  const std::string tool = relocate_for_others(tmp);
+  if (tool.empty()) GTEST_SKIP() << "another user cannot reach " << tmp.path();
+  const Ids nobody = user("nobody");
+  const std::string dir = tmp / "R/bin";
+  install_tree(tmp / "R", false);
+  fs::rename(dir + "/vostc", dir + "/a");
+  copy_executable(VOSTC_BINARY, dir + "/b");
+  copy_executable(VOSTC_BINARY, dir + "/c");
+  for (const char* name : {"", "/a", "/b"})
+    ASSERT_EQ(chown((dir + name).c_str(), nobody.uid, nobody.gid), 0);
+  ASSERT_EQ(chmod((dir + "/b").c_str(), 0), 0);
+  ASSERT_EQ(chmod((dir + "/c").c_str(), 04711), 0);
+  const std::string refused = "vostc-relocate: cannot read \"" + dir +
+                              "/b\": Permission denied\n"
+                              "vostc-relocate: cannot read \"" + dir +
+                              "/c\": Permission denied\n";
+
+  RunResult r = relocate({"--check", dir}, as(nobody), tool);
+  EXPECT_EQ(r.err, refused);
+  EXPECT_EQ(r.out.find("no problem found"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 1);
+  r = relocate({dir, "/opt/pkg"}, as(nobody), tool);
+  EXPECT_EQ(r.out, dir + "/a: 6 slots relocated to /opt/pkg\n");
+  EXPECT_EQ(r.err, refused);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(placeholder_left(dir + "/c"));
 }
 
 // Two relocations of one launcher at once: the second waits for the first

@@ -447,8 +447,8 @@ TEST(Relocate, RefusesADirectoryItCannotWriteTo) {
   chmod((tmp / "R/bin").c_str(), 0555);
   RunResult r = relocate({launcher, "/opt"});
   EXPECT_EQ(r.err, "vostc-relocate: cannot replace \"" + launcher +
-                       "\": open a new file in \"" + tmp / "R/bin" +
-                       "\": Permission denied\n");
+                       "\": cannot lock \"" + tmp / "R/bin" + "\": create \"" +
+                       tmp / "R/bin/.vostc-lock" + "\": Permission denied\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read_file(launcher), before);
 }
@@ -539,7 +539,7 @@ TEST(Relocate, RelocatingToTheSameStoreChangesNothing) {
 TEST(Relocate, HelpExplainsTheCommand) {
   RunResult r = relocate({"--help"});
   EXPECT_EQ(r.out.rfind("Usage: vostc-relocate [--dry-run] [--from OLD] "
-                        "LAUNCHER... STORE\n"
+                        "[--wait SECONDS] LAUNCHER... STORE\n"
                         "       vostc-relocate --show LAUNCHER\n",
                         0),
             0u);

@@ -20,6 +20,7 @@
 
 #include "region/codec.h"
 #include "support/process.h"
+#include "support/seed.h"
 #include "support/temp_tree.h"
 
 namespace vostc::testing {
@@ -92,8 +93,8 @@ TEST(StagedWrite, KilledMakesLeaveNothingBehind) {
   TempDir tmp;
   const std::string dir = tmp / "bin";
   std::filesystem::create_directory(dir);
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
+  const unsigned seed = test_seed();
+  SCOPED_TRACE(seed_note(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delay_us(0, 8000);
   for (int i = 0; i < 60; ++i) {

@@ -10,8 +10,16 @@ namespace vostc {
 namespace {
 
 // Most runs fit here. Untouched pages of it cost nothing, and no allocator
-// is set up for a run that never needs more.
-alignas(64) char first_block[64 * 1024];
+// is set up for a run that never needs more. A release launcher's link
+// places it after every other variable (cmake/launcher_layout.ld), so that
+// a run's first allocations share the one page of variables that the
+// kernel has already written to when it zeroed their tail.
+#ifdef VOSTC_ARENA_LAST
+#define VOSTC_FIRST_BLOCK_SECTION __attribute__((section(".vostc_arena")))
+#else
+#define VOSTC_FIRST_BLOCK_SECTION
+#endif
+VOSTC_FIRST_BLOCK_SECTION alignas(16) char first_block[64 * 1024];
 
 constinit Arena run_arena(first_block, sizeof first_block);
 
@@ -71,6 +79,14 @@ Bytes Arena::copy(Bytes s) {
 bool Arena::extend(const void* p, size_t old_size, size_t new_size) {
   const char* at = static_cast<const char*>(p);
   if (at + old_size != next_ || static_cast<size_t>(end_ - at) < new_size)
+    return false;
+  next_ = const_cast<char*>(at) + new_size;
+  return true;
+}
+
+bool Arena::trim(const void* p, size_t old_size, size_t new_size) {
+  const char* at = static_cast<const char*>(p);
+  if (at == nullptr || at + old_size != next_ || new_size > old_size)
     return false;
   next_ = const_cast<char*>(at) + new_size;
   return true;

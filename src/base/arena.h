@@ -48,6 +48,13 @@ class Arena {
   // after it or its block has no room.
   bool extend(const void* p, size_t old_size, size_t new_size);
 
+  // Gives back the tail of the most recent allocation, at `p` and
+  // `old_size` bytes long, past its first `new_size` bytes: a buffer sized
+  // for the worst case (a path, a text) keeps only what was written, and
+  // the next allocation lands right after it, in memory already touched.
+  // False, and nothing given back, when something was allocated after it.
+  bool trim(const void* p, size_t old_size, size_t new_size);
+
   // Frees every block: for tests and fuzzers, which run many launches in
   // one process. Everything allocated before is gone.
   void release();

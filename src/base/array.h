@@ -7,6 +7,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "base/arena.h"
@@ -79,6 +80,12 @@ class Array {
     if (size_ == capacity_) reserve(capacity_ < 8 ? 8 : 2 * capacity_);
     data_[size_++] = value;
   }
+  // Gives the capacity past the size back to the arena, where nothing was
+  // allocated after the buffer; the array keeps its elements either way.
+  void shrink_to_fit() {
+    if (arena().trim(data_, capacity_ * sizeof(T), size_ * sizeof(T)))
+      capacity_ = size_;
+  }
   void pop_back() { --size_; }
   void clear() { size_ = 0; }
   // Grows within the capacity without writing the new elements, or shrinks.
@@ -143,17 +150,17 @@ class Text {
   }
 
   // The bytes with a NUL byte after them, left where they are: the view
-  // stays valid for the run, and the Text starts anew.
-  Bytes finish() {
-    bytes_.push_back('\0');
-    Bytes done(bytes_.data(), bytes_.size() - 1);
-    bytes_ = Array<char>();
-    return done;
-  }
+  // stays valid for the run, and the Text starts anew. The room reserved
+  // past them goes back to the arena where it can.
+  Bytes finish();
 
  private:
-  // Room for `n` more bytes and the NUL byte of finish().
+  // Room for `n` more bytes and the NUL byte of finish(). No object is
+  // larger than PTRDIFF_MAX bytes, so a sum past it (one that would wrap
+  // and leave too little room) is memory the run cannot have.
   void room_for(size_t n) {
+    if (n >= static_cast<size_t>(PTRDIFF_MAX) - bytes_.size())
+      Arena::out_of_memory();
     const size_t need = bytes_.size() + n + 1;
     if (need <= bytes_.capacity()) return;
     const size_t doubled = 2 * bytes_.capacity();

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <type_traits>
+
+#include "support/failure_catch.h"
 
 namespace vostc {
 namespace {
@@ -40,6 +43,26 @@ TEST(ArrayTest, AMoveLeavesItsSourceEmpty) {
   a.push_back(8);  // a moved-from array is usable again, on its own buffer
   EXPECT_EQ(b[0], 7);
   EXPECT_NE(a.data(), b.data());
+}
+
+// A length no object can have is memory the run cannot get, however full
+// the text already is; it must not wrap into too little room and a copy
+// past its end.
+TEST(TextTest, AnImpossibleLengthIsOutOfMemory) {
+  for (const char* start : {"", "abc"}) {
+    SCOPED_TRACE(start);
+    for (size_t length : {static_cast<size_t>(PTRDIFF_MAX), SIZE_MAX - 1, SIZE_MAX}) {
+      SCOPED_TRACE(length);
+      Text text(Bytes{start});
+      try {
+        text.append(Bytes("x", length));
+        ADD_FAILURE() << "appended";
+      } catch (const testing::CaughtFailure& caught) {
+        EXPECT_EQ(caught.kind, FailureKind::Out_of_memory);
+      }
+      EXPECT_EQ(str(text.view()), start);
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // say, in large environments and after duplicates and growth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,47 @@ TEST(EnvEntries, EntriesAreReadTheSameAtEveryAlignment) {
         EXPECT_EQ(taken.long_entries.size(), entry.size() >= 64 ? 1u : 0u);
       }
     }
+  }
+}
+
+// The environment's strings usually lie one after the other, and seeding
+// then tells a short entry from where the next one begins; in any other
+// layout it measures the entry, so every long one is still listed.
+TEST(EnvEntries, LongEntriesAreListedWhereverTheNextEntryBegins) {
+  const std::string long_value(70, 'v');
+  // "S=short", "L=<70 v>", "T=x", one after the other as the kernel lays
+  // them out.
+  std::string block = "S=short"s + '\0' + "L=" + long_value + '\0' + "T=x" + '\0';
+  const char* const s = block.data();
+  const char* const l = s + 8;
+  const char* const t = l + 3 + long_value.size();
+  struct Case {
+    const char* name;
+    std::vector<const char*> env;
+    std::vector<std::string> long_names;
+  } cases[] = {
+      {"one after the other", {s, l, t}, {"L"}},
+      {"in reverse order", {t, l, s}, {"L"}},
+      {"the same entry twice", {l, l, s}, {"L"}},
+      // A later entry beginning inside a long one, with no NUL byte before
+      // it, does not make it short.
+      {"inside the long one", {l, l + 40, s}, {"L"}},
+      {"short ones only", {s, t}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<const char*> env = c.env;
+    env.push_back(nullptr);
+    EnvMap map = seedEnvMap(env.data(), false);
+    const EnvEntries taken = map.take_entries();
+    std::vector<std::string> long_names;
+    for (uint32_t i : taken.long_entries) {
+      const std::string entry = taken.entries[i];
+      const std::string name = entry.substr(0, entry.find('='));
+      if (std::find(long_names.begin(), long_names.end(), name) == long_names.end())
+        long_names.push_back(name);
+    }
+    EXPECT_EQ(long_names, c.long_names);
   }
 }
 

@@ -71,14 +71,15 @@ unsigned char name_byte(char c) {
   return static_cast<unsigned char>(kEnvNamesFoldCase ? fold_case(c) : c);
 }
 
-}  // namespace
-
 // Whole words at a time, the last one overlapping the one before, folded
 // in with wide multiplications: hashing the names is most of the work of
 // seeding a large environment, and most names fit in two words, which take
 // one multiplication. The per-process key goes into the seed and the last
 // word, so which names collide cannot be known from outside.
-uint64_t EnvMap::hash(Bytes name) const {
+// Written out in the seeding loop, which runs it once per inherited
+// variable; every other caller shares one copy.
+__attribute__((always_inline)) inline uint64_t keyed_hash(const HashKey& key,
+                                                          Bytes name) {
   constexpr uint64_t k0 = 0x9e3779b97f4a7c15ull;
   constexpr uint64_t k1 = 0xff51afd7ed558ccdull;
   constexpr uint64_t k2 = 0xc4ceb9fe1a85ec53ull;
@@ -89,7 +90,7 @@ uint64_t EnvMap::hash(Bytes name) const {
   };
   const char* p = name.data();
   size_t n = name.size();
-  uint64_t seed = k0 ^ key_.k0 ^ n;
+  uint64_t seed = k0 ^ key.k0 ^ n;
   // All but the last 16 bytes, eight at a time.
   for (; n > 16; p += 8, n -= 8) seed = mum(seed ^ load8(p), k1);
   uint64_t a = 0, b = 0;
@@ -106,8 +107,12 @@ uint64_t EnvMap::hash(Bytes name) const {
   // The low bits of one product see only the low bits of its factors; a
   // second multiplication spreads every byte over the bits that pick the
   // slot.
-  return mum(mum(a ^ k1 ^ seed, b ^ k2 ^ key_.k1), k0);
+  return mum(mum(a ^ k1 ^ seed, b ^ k2 ^ key.k1), k0);
 }
+
+}  // namespace
+
+uint64_t EnvMap::hash(Bytes name) const { return keyed_hash(key_, name); }
 
 // The entry's name ends at its first '='; `name` holds neither '=' nor NUL,
 // so the comparison stops inside the entry.
@@ -271,107 +276,126 @@ EnvEntries EnvMap::take_entries() {
 
 namespace {
 
-// Where an entry's name ends (its first '=', or its end when it has none)
-// and whether the entry is kLongEntry bytes long or more, in one pass.
-struct EntryShape {
-  size_t name_length;
-  bool has_value;
-  bool is_long;
-};
-
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 
 // Words read over bytes of any type.
 typedef uint64_t __attribute__((may_alias)) AnyWord;
 
-
-// Whole aligned words at a time: such a read never crosses into another
-// page, so it stays in memory the process can read however far past the
-// entry's NUL byte it reaches. The sanitizer would take the bytes past it
-// for a fault, so it does not look here.
-__attribute__((no_sanitize("address"))) EntryShape shape_of(const char* entry) {
+// Where an entry's name ends: its first '=', or its NUL byte when it has
+// none. Whole aligned words at a time: such a read never crosses into
+// another page, so it stays in memory the process can read however far
+// past the entry's NUL byte it reaches. The sanitizer would take the bytes
+// past it for a fault, so it does not look here.
+__attribute__((no_sanitize("address"))) inline size_t name_end(
+    const char* entry) {
   const uintptr_t start = reinterpret_cast<uintptr_t>(entry);
   const AnyWord* word = reinterpret_cast<const AnyWord*>(start & ~uintptr_t{7});
   const unsigned skip = static_cast<unsigned>(start & 7);
-  // `first` is the entry's offset of the current word's first byte (the
-  // first word begins `skip` bytes before the entry; those bytes read as
-  // 0xFF, neither NUL nor '=').
-  ptrdiff_t first = -static_cast<ptrdiff_t>(skip);
+  // The bytes of the first word before the entry read as 0xFF, neither
+  // NUL nor '='.
   uint64_t v = *word | ((uint64_t{1} << (8 * skip)) - 1);
   uint64_t hit;
-  while ((hit = zero_bytes(v) | bytes_equal(v, '=')) == 0) {
-    v = *++word;
-    first += 8;
+  while ((hit = zero_bytes(v) | bytes_equal(v, '=')) == 0) v = *++word;
+  return reinterpret_cast<const char*>(word) - entry +
+         static_cast<unsigned>(__builtin_ctzll(hit)) / 8;
+}
+
+// The same for the entry's NUL byte, looked for no further than `limit`
+// bytes: whether the entry is at least that long.
+__attribute__((no_sanitize("address"))) inline bool at_least(
+    const char* entry, size_t limit) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(entry);
+  const AnyWord* word = reinterpret_cast<const AnyWord*>(start & ~uintptr_t{7});
+  const unsigned skip = static_cast<unsigned>(start & 7);
+  uint64_t v = *word | ((uint64_t{1} << (8 * skip)) - 1);
+  for (ptrdiff_t first = -static_cast<ptrdiff_t>(skip);; v = *++word, first += 8) {
+    if (const uint64_t hit = zero_bytes(v))
+      return static_cast<size_t>(first + __builtin_ctzll(hit) / 8) >= limit;
+    if (first + 8 >= static_cast<ptrdiff_t>(limit)) return true;
   }
-  unsigned in_word = static_cast<unsigned>(__builtin_ctzll(hit)) / 8;
-  const size_t at = static_cast<size_t>(first + in_word);
-  if (entry[at] == '\0') return {at, false, false};
-  // Past the name only the end counts, and only up to kLongEntry: the
-  // word's bytes up to the '=' read as 0xFF.
-  uint64_t rest = in_word == 7 ? ~uint64_t{0}
-                               : v | ((uint64_t{1} << (8 * (in_word + 1))) - 1);
-  while ((hit = zero_bytes(rest)) == 0) {
-    if (first + 8 >= static_cast<ptrdiff_t>(EnvEntries::kLongEntry))
-      return {at, true, true};
-    rest = *++word;
-    first += 8;
-  }
-  const size_t end =
-      static_cast<size_t>(first + __builtin_ctzll(hit) / 8);
-  return {at, true, end >= EnvEntries::kLongEntry};
 }
 
 #else
 
-EntryShape shape_of(const char* entry) {
-  size_t name_length = 0;
-  while (entry[name_length] != '=' && entry[name_length] != '\0')
-    ++name_length;
-  if (entry[name_length] == '\0') return {name_length, false, false};
-  size_t seen = name_length + 1;
-  while (seen < EnvEntries::kLongEntry && entry[seen] != '\0') ++seen;
-  return {name_length, true, seen >= EnvEntries::kLongEntry};
+inline size_t name_end(const char* entry) {
+  size_t n = 0;
+  while (entry[n] != '=' && entry[n] != '\0') ++n;
+  return n;
+}
+
+inline bool at_least(const char* entry, size_t limit) {
+  size_t seen = 0;
+  while (seen < limit && entry[seen] != '\0') ++seen;
+  return seen >= limit;
 }
 
 #endif
+
+// Whether `entry` is shorter than kLongEntry because `next`, the entry
+// after it, begins at most that far on with a NUL byte right before it:
+// the kernel lays the environment's strings out one after the other, so
+// this holds for nearly every entry without reading its value. `next`
+// - 1 lies between two readable bytes less than a page apart, so it is
+// readable too; it may belong to another string, which the sanitizer
+// would report.
+__attribute__((no_sanitize("address"))) inline bool bounded_by_next(
+    const char* entry, const char* next) {
+  const uintptr_t distance =
+      reinterpret_cast<uintptr_t>(next) - reinterpret_cast<uintptr_t>(entry);
+  return distance - 1 < EnvEntries::kLongEntry && next[-1] == '\0';
+}
+
+// Lists `binding` in `long_entries` where its entry is kLongEntry bytes
+// long or more. Out of the seeding loop, which reaches it only for an
+// entry that the next one's place does not show to be short.
+[[gnu::noinline]] void list_if_long(Array<uint32_t>& long_entries,
+                                    const char* entry, size_t binding) {
+  if (at_least(entry, EnvEntries::kLongEntry))
+    long_entries.push_back(static_cast<uint32_t>(binding));
+}
 
 }  // namespace
 
 // store for every entry of the process environment, with the probe of
 // slot_of written out and the table's shape held in locals: this runs once
 // per inherited variable, and the map was made large enough that it cannot
-// grow here.
+// grow here. An entry is read up to its '=' and hashed; its value is read
+// only where the next entry's place does not tell that it is short.
 void EnvMap::seed(const char* const* environ, size_t count) {
   uint32_t* const slots = slots_.data();
   const size_t mask = slots_.size() - 1;
   const unsigned shift = shift_;
+  const uint32_t index_mask = (uint32_t{1} << shift) - 1;
   // The map was made with room for every entry: they are written straight
   // into the array, which learns its size at the end.
   const char** const entries = list_.entries.data();
   size_t bound = list_.entries.size();
   for (size_t i = 0; i < count; ++i) {
-    // One pass over the name, and past it only as far as it takes to tell
-    // a long entry: most values are never measured.
     const char* const entry = environ[i];
-    const EntryShape shape = shape_of(entry);
-    if (!shape.has_value) continue;
-    const size_t name_length = shape.name_length;
+    const size_t name_length = name_end(entry);
+    if (entry[name_length] == '\0') continue;
     const Bytes name(entry, name_length);
-    const uint64_t h = hash(name);
+    // Written out only where names compare as bytes: folding their case
+    // makes the hash too large to repeat here.
+    const uint64_t h = kEnvNamesFoldCase ? hash(name) : keyed_hash(key_, name);
     const uint32_t tag = static_cast<uint32_t>(h >> (32 + shift));
     size_t slot = h & mask;
-    for (uint32_t s; (s = slots[slot]) != 0; slot = (slot + 1) & mask)
-      if ((s >> shift) == tag && has_name(binding_of(s), name)) break;
     size_t binding;
-    if (slots[slot] != 0) {
-      binding = binding_of(slots[slot]);
-    } else {
-      binding = bound++;
-      slots[slot] = (tag << shift) | static_cast<uint32_t>(binding + 1);
+    for (;; slot = (slot + 1) & mask) {
+      const uint32_t s = slots[slot];
+      if (s == 0) {
+        binding = bound++;
+        slots[slot] = (tag << shift) | static_cast<uint32_t>(binding + 1);
+        break;
+      }
+      if ((s >> shift) == tag && has_name((s & index_mask) - 1, name)) {
+        binding = (s & index_mask) - 1;
+        break;
+      }
     }
     entries[binding] = entry;
-    if (shape.is_long)
-      list_.long_entries.push_back(static_cast<uint32_t>(binding));
+    if (i + 1 < count && bounded_by_next(entry, environ[i + 1])) continue;
+    list_if_long(list_.long_entries, entry, binding);
   }
   list_.entries.set_size(bound);
 }
@@ -417,7 +441,11 @@ void apply_env_operation(EnvMap& map, const Operation& op, bool secure) {
       entry += name;
       entry += '=';
       if (secure) {
-        expand_privileged(map, value, entry, name.size() + 1);
+        // What the caller's absent values leave empty is no value at all.
+        if (expand_privileged(map, value, entry, name.size() + 1)) {
+          map.unset(name);
+          return;
+        }
       } else {
         expand_into(map, value, entry);
       }

@@ -177,9 +177,12 @@ Array<Bytes> expandEnv(EnvMap& map, Slice<EnvSetting> settings);
 // A search path reads an empty or relative element against the current
 // directory, which in a privileged run (`secure`) belongs to whoever runs
 // the launcher. There, an empty ':'-separated element that a $NAME
-// expanding to nothing leaves is dropped, and a prefix or suffix with the
-// separator ':' adds only the elements of v that are absolute. Whatever
-// the manifest wrote stays as written: "::1" and ":/etc/localtime" too.
+// expanding to nothing leaves is dropped, a set or set-default whose value
+// comes out empty that way (T only $NAME references, and ':' between
+// them: `set PATH $PATH`) unsets NAME instead, since an empty search path
+// is one empty element, and a prefix or suffix with the separator ':' adds
+// only the elements of v that are absolute. Whatever the manifest wrote
+// stays as written: "::1", ":/etc/localtime" and an empty T too.
 void apply_env_operation(EnvMap& map, const Operation& op, bool secure);
 
 // `text` with every $NAME replaced by the value `map` binds (nothing when

@@ -1,7 +1,8 @@
-// Environment names chosen to collide in the map's hash table. With the
-// unkeyed FNV-1a the map once used, every such name landed in one run of
-// slots and seeding took time quadratic in their number: 5 s for 50,000
-// names, and minutes for the 300,000 that fit under a large stack limit.
+// Environment names chosen to collide under a fixed, unkeyed hash (FNV-1a):
+// a map that hashed names that way would put every one in one run of slots
+// and take time quadratic in their number to seed (seconds for 50,000
+// names, minutes for the 300,000 that fit under a large stack limit). The
+// map's keyed hash must seed them as fast as any other names.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -327,10 +327,12 @@ TEST(ExpandEnvTest, ListCountsDistinctNamesPlusNewRowNames) {
 
 // A privileged run keeps what the manifest wrote ("::1" and
 // ":/etc/localtime" are no search paths with holes), drops an empty ':'
-// element only where a $NAME that expanded to nothing left it, and lets a
-// prefix or suffix of a ':' list add only absolute elements. An
-// unprivileged run keeps everything. OLD is bound to /o, E to the empty
-// string; U is unbound.
+// element only where a $NAME that expanded to nothing left it, unsets a
+// variable whose setting, written only of $NAME references (and ':'
+// between them), comes out empty (an empty search path is the working
+// directory), and lets a prefix or suffix of a ':' list add only absolute
+// elements. An unprivileged run keeps everything. OLD is bound to /o, E to
+// the empty string; U is unbound.
 TEST(ExpandEnvTest, SecureRunsDropOnlyWhatAbsentValuesLeave) {
   struct Case {
     Op op;
@@ -346,7 +348,17 @@ TEST(ExpandEnvTest, SecureRunsDropOnlyWhatAbsentValuesLeave) {
       {Op::Set, "V", "", "/a::$U", "/a:", "/a::"},
       {Op::Set, "V", "", "$U::/a:$U", ":/a", "::/a:"},
       {Op::Set, "V", "", "x$U:y", "x:y", "x:y"},
-      {Op::Set, "V", "", "$U$E", "", ""},
+      {Op::Set, "V", "", "$U$E", "<unbound>", ""},
+      {Op::Set, "V", "", "$U", "<unbound>", ""},
+      {Op::Set, "V", "", "$U:$E", "<unbound>", ":"},
+      {Op::Set, "V", "", "$U::$E", "<unbound>", "::"},
+      {Op::Set, "OLD", "", "$U", "<unbound>", ""},
+      {Op::Set, "OLD", "", "$OLD$U", "/o", "/o"},
+      {Op::Set, "E", "", "$E", "<unbound>", ""},
+      {Op::Set, "V", "", "", "", ""},
+      {Op::Set, "V", "", "$U/", "/", "/"},
+      {Op::SetDefault, "V", "", "$U", "<unbound>", ""},
+      {Op::SetDefault, "E", "", "$U", "", ""},
       {Op::Set, "V", "", "rel:$OLD", "rel:/o", "rel:/o"},
       {Op::SetDefault, "V", "", "/x:$U", "/x", "/x:"},
       {Op::Prefix, "OLD", ":", "lib/bin", "/o", "lib/bin:/o"},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -266,6 +267,54 @@ TEST(ExpandFallbackEnvTest, ManifestEnvironmentUnderTheFallbackRoot) {
                 "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin",
                 "SHELL=env -i /bin/bash --norc --noprofile",
             }));
+}
+
+// Many entries that hold a placeholder run, beside the few the settings
+// made (one with a NUL byte of its own): each is read and rewritten in
+// constant time, where reading one once passed over every entry rewritten
+// before it. 300,000 of them take a fraction of a second of processor
+// time; read that way, they took minutes.
+TEST(RewriteEntriesTest, ManyPlaceholderValuesInLinearTime) {
+  constexpr int kCount = 300000;
+  std::vector<std::string> inherited;
+  for (int i = 0; i < kCount; ++i) {
+    // Appended piece by piece (GCC 12 warns wrongly about "V" + s).
+    std::string entry = "V";
+    entry += std::to_string(i);
+    entry += '=';
+    entry += P;
+    inherited.push_back(entry);
+  }
+  std::vector<const char*> process_env;
+  for (const std::string& e : inherited) process_env.push_back(e.c_str());
+  process_env.push_back(nullptr);
+  EnvMap map = seedEnvMap(process_env.data(), false);
+  apply_settings(map, testing::sample_settings());
+  const std::string with_nul = std::string("x\0", 2) + P;
+  apply_env_operation(map, Operation{Op::Set, {"NUL", with_nul, {}}}, false);
+  const std::clock_t start = std::clock();
+  EnvEntries env = map.take_entries();
+  const FallbackRewriter rewriter =
+      expandFallback(P, "/x/bin/vostc", HostKind::Posix);
+  rewrite_entries(rewriter, env);
+  const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+  EXPECT_LT(seconds, 2.0) << seconds << " s";
+  // As env and exec modes read the list: the entries with NUL bytes apart.
+  env.settle();
+  ASSERT_EQ(env.size(), static_cast<std::size_t>(kCount) + 6);
+  std::size_t roots = 0;
+  for (std::size_t i = 0; i < env.size(); ++i) {
+    const std::string e = str(env[i]);
+    if (e.starts_with("V")) {
+      ASSERT_TRUE(e.ends_with("=/x/3")) << e;
+      ++roots;
+    } else if (e.starts_with("PATH=")) {
+      EXPECT_TRUE(e.starts_with("PATH=/x/3/i/vost-ecbbc26e/bin:")) << e;
+    } else if (e.starts_with("NUL=")) {
+      EXPECT_EQ(e, std::string("NUL=x\0/x/3", 10));
+    }
+  }
+  EXPECT_EQ(roots, static_cast<std::size_t>(kCount));
 }
 
 }  // namespace

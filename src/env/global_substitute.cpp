@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "base/failure.h"
+#include "base/words.h"
 
 namespace vostc {
 
@@ -20,8 +21,7 @@ bool VariablePattern::find(Bytes text, size_t from,
   const char* p = base + from;
   // A match can only begin at a '$'.
   while (p < limit) {
-    const char* dollar =
-        static_cast<const char*>(memchr(p, '$', static_cast<size_t>(limit - p)));
+    const char* dollar = find_byte(p, limit, '$');
     if (dollar == nullptr) return false;
     const char* name_end = dollar + 1;
     while (name_end < limit && is_name_byte(static_cast<unsigned char>(*name_end)))

@@ -68,10 +68,11 @@ void append_absolute_elements(Bytes value, Text& out) {
 
 }  // namespace
 
-void expand_privileged(const EnvMap& map, Bytes text, Text& out, size_t from) {
+bool expand_privileged(const EnvMap& map, Bytes text, Text& out, size_t from) {
   Array<uint32_t> holes;
   expand_marking_holes(map, text, out, holes);
   drop_empty_elements_at(out, from, holes);
+  return out.size() == from && !holes.empty();
 }
 
 void expand_added_privileged(const EnvMap& map, Bytes separator, Bytes text,

@@ -19,8 +19,12 @@ namespace vostc {
 void drop_empty_elements_at(Text& value, size_t from, Slice<uint32_t> holes);
 
 // `text` expanded onto `out`, whose value begins at `from`, without the
-// empty elements that a $NAME expanding to nothing left.
-void expand_privileged(const EnvMap& map, Bytes text, Text& out, size_t from);
+// empty elements that a $NAME expanding to nothing left. True when the
+// value comes out empty where a $NAME expanded to nothing: the template
+// was only $NAME references (and ':' between them), all empty, and the
+// variable is to be unset rather than set empty, which a search path
+// takes for the working directory.
+bool expand_privileged(const EnvMap& map, Bytes text, Text& out, size_t from);
 
 // The value a prefix or suffix adds, expanded onto `value`: of a ':' list
 // only the elements that are absolute paths, else without the empty

@@ -6,7 +6,7 @@
 
 #include "base/array.h"
 #include "base/utf16.h"
-#include "launcher/command_line.h"
+#include "launcher/windows_command_line.h"
 #include "base/failure.h"
 #include "launcher/launcher.h"
 #include "launcher/process_windows.h"

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -23,22 +22,6 @@ namespace {
 using namespace std::string_literals;
 
 // --- escaped -----------------------------------------------------------------
-
-// The escape of one byte, written out case by case.
-std::string expected_escape(unsigned char c) {
-  switch (c) {
-    case '"': return "\\\"";
-    case '\\': return "\\\\";
-    case '\n': return "\\n";
-    case '\t': return "\\t";
-    case '\r': return "\\r";
-    case '\b': return "\\b";
-  }
-  if (c >= 0x20 && c <= 0x7E) return std::string(1, static_cast<char>(c));
-  char buf[5];
-  std::snprintf(buf, sizeof buf, "\\%03u", static_cast<unsigned>(c));
-  return buf;
-}
 
 TEST(EscapedTest, Table) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -74,11 +57,38 @@ TEST(EscapedTest, Table) {
   }
 }
 
-TEST(EscapedTest, EveryByteByTheTable) {
-  for (int c = 0; c < 256; ++c) {
-    SCOPED_TRACE(c);
-    const std::string byte(1, static_cast<char>(c));
-    EXPECT_EQ(escaped(byte), expected_escape(static_cast<unsigned char>(c)));
+// Every byte alone, sixteen to a row, against its escape written out: the
+// four short forms, the double quote and backslash, printable ASCII as it
+// is, and three decimal digits for every other byte.
+TEST(EscapedTest, EveryByte) {
+  const char* const rows[16] = {
+      R"e(\000\001\002\003\004\005\006\007\b\t\n\011\012\r\014\015)e",  // 0x00
+      R"e(\016\017\018\019\020\021\022\023\024\025\026\027\028\029\030\031)e",  // 0x10
+      R"e( !\"#$%&'()*+,-./)e",  // 0x20
+      R"e(0123456789:;<=>?)e",  // 0x30
+      R"e(@ABCDEFGHIJKLMNO)e",  // 0x40
+      R"e(PQRSTUVWXYZ[\\]^_)e",  // 0x50
+      R"e(`abcdefghijklmno)e",  // 0x60
+      R"e(pqrstuvwxyz{|}~\127)e",  // 0x70
+      R"e(\128\129\130\131\132\133\134\135\136\137\138\139\140\141\142\143)e",  // 0x80
+      R"e(\144\145\146\147\148\149\150\151\152\153\154\155\156\157\158\159)e",  // 0x90
+      R"e(\160\161\162\163\164\165\166\167\168\169\170\171\172\173\174\175)e",  // 0xA0
+      R"e(\176\177\178\179\180\181\182\183\184\185\186\187\188\189\190\191)e",  // 0xB0
+      R"e(\192\193\194\195\196\197\198\199\200\201\202\203\204\205\206\207)e",  // 0xC0
+      R"e(\208\209\210\211\212\213\214\215\216\217\218\219\220\221\222\223)e",  // 0xD0
+      R"e(\224\225\226\227\228\229\230\231\232\233\234\235\236\237\238\239)e",  // 0xE0
+      R"e(\240\241\242\243\244\245\246\247\248\249\250\251\252\253\254\255)e",  // 0xF0
+  };
+  for (int row = 0; row < 16; ++row) {
+    std::string bytes, escapes;
+    for (int c = row * 16; c < row * 16 + 16; ++c) {
+      const std::string byte(1, static_cast<char>(c));
+      bytes += byte;
+      escapes += str(escaped(byte));
+    }
+    SCOPED_TRACE(row * 16);
+    EXPECT_EQ(escapes, rows[row]);
+    EXPECT_EQ(str(escaped(bytes)), rows[row]);
   }
 }
 

@@ -88,12 +88,6 @@ Failure failure_of(const std::function<void()>& f) {
   return Failure::sys_error("<none>");
 }
 
-std::string_view error_name(const Failure& f) {
-  const ErrorCode code = unix_error_of_code(f.error);
-  if (code.index < 0) return "<unlisted>";
-  return sv(error_table[static_cast<std::size_t>(code.index)].name);
-}
-
 // A small manifest: a placeholder of 3 '_' bytes, a short target and two
 // settings. Its strings may hold NUL bytes.
 struct SmallManifest {
@@ -106,18 +100,6 @@ struct SmallManifest {
 };
 
 // --- The manifest -------------------------------------------------------
-
-TEST(LaunchManifestTest, Constants) {
-  const LaunchManifest& m = testing::shipped_manifest();
-  EXPECT_EQ(m.placeholderPrefix, P);
-  EXPECT_EQ(testing::target_of(testing::shipped_manifest()), P + kTargetTail);
-  EXPECT_EQ(testing::target_of(testing::shipped_manifest()).size(), 116u);
-  EXPECT_EQ(m.whereOption, "----where");
-  EXPECT_EQ(m.envOption, "----env");
-  EXPECT_EQ(nameValueSeparator, "=");
-  EXPECT_EQ(parentDirWord, "..");
-  EXPECT_EQ(storeDirName, "3");
-}
 
 TEST(LaunchManifestTest, SettingsInTableOrder) {
   const std::vector<EnvSetting> settings = testing::settings_of(testing::shipped_manifest());
@@ -251,6 +233,39 @@ const std::vector<std::string> kEmptyEnvList = {
     "SHELL=env -i /bin/bash --norc --noprofile",
 };
 
+// The manifest the build wrote into the default launcher, held to the
+// design's own example: installed as /opt/pkg/bin/vostc with its
+// placeholder intact and run with `build`, it runs the program under
+// /opt/pkg/3 with the five variables set; its two words select the modes.
+TEST(MainSequenceTest, ShippedLauncherRunsTheDesignsExample) {
+  const LaunchManifest& shipped = testing::shipped_manifest();
+  struct Case {
+    std::vector<std::string> args;
+    Mode mode;
+    std::vector<std::string> argv;
+  };
+  const std::vector<Case> cases = {
+      {{"vostc", "build"}, Mode::Exec,
+       {"/opt/pkg/3/i/vost-ecbbc26e/bin/vostc.exe", "build"}},
+      {{"vostc", "----where"}, Mode::Where, {}},
+      {{"vostc", "----env"}, Mode::Env, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    Started s = make_startup("/opt/pkg/bin/vostc");
+    const std::vector<Bytes> args(c.args.begin(), c.args.end());
+    const Plan plan =
+        run_main_sequence(shipped, s, Slice<Bytes>(args.data(), args.size()));
+    EXPECT_EQ(plan.mode, c.mode);
+    // Env mode prints no target, so it has none rewritten.
+    if (c.mode != Mode::Env) {
+      EXPECT_EQ(plan.target, "/opt/pkg/3/i/vost-ecbbc26e/bin/vostc.exe");
+    }
+    EXPECT_EQ(strings(plan.argv), c.argv);
+    EXPECT_EQ(sorted(plan.envList), kEmptyEnvList);
+  }
+}
+
 TEST(MainSequenceTest, WhereModeGivesTheTargetUnderTheFallbackRoot) {
   Started s = make_startup("/opt/pkg/bin/vostc");
   Args args = {"vostc", "----where"};
@@ -376,14 +391,58 @@ TEST(MainSequenceTest, SettingsReplaceInheritedBindingsInPlace) {
 
 // --- Exec mode failures ------------------------------------------------------
 
-TEST(ExecFailureTest, EmptyArgumentVectorIsIndexOutOfBounds) {
-  Started s = make_startup("/opt/pkg/bin/vostc");
-  const Failure f = failure_of([&] {
-    run_main_sequence(testing::sample_manifest(), s, {});
-  });
-  EXPECT_EQ(f.kind, FailureKind::Invalid_argument);
-  EXPECT_EQ(f.message, "index out of bounds");
-  EXPECT_EQ(to_string(f), "Invalid_argument(\"index out of bounds\")");
+// Each failure as the fatal report prints it. A NUL byte cannot reach the
+// kernel: the target is checked first (ENOENT, as the kernel would find no
+// such file), then the arguments, then the environment (EINVAL), each
+// named by the first offending string as it would have been passed.
+TEST(ExecFailureTest, Table) {
+  const std::vector<EnvSetting> bad_entry = {{"E", "e\0"sv}};
+  struct Case {
+    const char* what;
+    std::string_view target;  // empty: the shipped manifest
+    std::vector<EnvSetting> settings;
+    std::string cur_executable;
+    std::vector<std::string> args;
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      {"no argument at all", {}, {}, "/opt/pkg/bin/vostc", {},
+       R"(Invalid_argument("index out of bounds"))"},
+      {"no argument, a small manifest", "___/t", {{"V", "v"}}, "/r/bin/l", {},
+       R"(Invalid_argument("index out of bounds"))"},
+      {"NUL in the target", "___/t\0x"sv, {{"V", "v"}}, "/r/bin/l",
+       {"l", "arg"}, R"(Unix.Unix_error(Unix.ENOENT, "execve", "/r/3/t\000x"))"},
+      {"NUL in the install root", {}, {}, "/r\0s/bin/vostc"s, {"vostc"},
+       R"(Unix.Unix_error(Unix.ENOENT, "execve", "/r\000s/3/i/vost-ecbbc26e/bin/vostc.exe"))"},
+      {"NUL in two arguments", "___/t", {{"V", "v"}}, "/r/bin/l",
+       {"l", "ok", "a\0b"s, "c\0d"s},
+       R"(Unix.Unix_error(Unix.EINVAL, "execve", "a\000b"))"},
+      {"NUL in two entries, one rewritten", "___/t",
+       {{"A", "ok"}, {"B", "___\0b"sv}, {"C", "c\0"sv}}, "/r/bin/l",
+       {"l", "ok"}, R"(Unix.Unix_error(Unix.EINVAL, "execve", "B=/r/3\000b"))"},
+      {"target, argument and entry", "___/t\0"sv, bad_entry, "/r/bin/l",
+       {"l", "x\0"s}, R"(Unix.Unix_error(Unix.ENOENT, "execve", "/r/3/t\000"))"},
+      {"target and entry", "___/t\0"sv, bad_entry, "/r/bin/l", {"l", "x"},
+       R"(Unix.Unix_error(Unix.ENOENT, "execve", "/r/3/t\000"))"},
+      {"target and argument", "___/t\0"sv, {}, "/r/bin/l", {"l", "x\0"s},
+       R"(Unix.Unix_error(Unix.ENOENT, "execve", "/r/3/t\000"))"},
+      {"argument and entry", "___/t", bad_entry, "/r/bin/l", {"l", "x\0"s},
+       R"(Unix.Unix_error(Unix.EINVAL, "execve", "x\000"))"},
+      {"entry", "___/t", bad_entry, "/r/bin/l", {"l", "x"},
+       R"(Unix.Unix_error(Unix.EINVAL, "execve", "E=e\000"))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmallManifest small(c.target, c.settings);
+    const LaunchManifest& manifest =
+        c.target.empty() ? testing::sample_manifest() : small.manifest;
+    Started s = make_startup(c.cur_executable);
+    const std::vector<Bytes> args(c.args.begin(), c.args.end());
+    const Failure f = failure_of([&] {
+      run_main_sequence(manifest, s, Slice<Bytes>(args.data(), args.size()));
+    });
+    EXPECT_EQ(to_string(f), c.printed);
+  }
 }
 
 TEST(ExecFailureTest, WhereAndEnvModesDoNotDependOnArgumentZero) {
@@ -399,55 +458,6 @@ TEST(ExecFailureTest, WhereAndEnvModesDoNotDependOnArgumentZero) {
   }
 }
 
-TEST(ExecFailureTest, EmptyArgumentVectorWithASmallManifest) {
-  SmallManifest small("___/t", {{"V", "v"}});
-  Started s = make_startup("/r/bin/l");
-  const Failure f = failure_of([&] {
-    run_main_sequence(small.manifest, s, {});
-  });
-  EXPECT_EQ(f.kind, FailureKind::Invalid_argument);
-  EXPECT_EQ(f.message, "index out of bounds");
-}
-
-TEST(ExecFailureTest, NulInTheTargetIsEnoentWithTheTarget) {
-  SmallManifest small("___/t\0x"sv, {{"V", "v"}});
-  Started s = make_startup("/r/bin/l");
-  Args args = {"l", "arg"};
-  const Failure f = failure_of([&] {
-    run_main_sequence(small.manifest, s, args.views());
-  });
-  EXPECT_EQ(f.kind, FailureKind::Unix_error);
-  EXPECT_EQ(error_name(f), "ENOENT");
-  EXPECT_EQ(f.call, "execve");
-  EXPECT_EQ(f.argument, "/r/3/t\0x"s);
-  EXPECT_EQ(to_string(f),
-            "Unix.Unix_error(Unix.ENOENT, \"execve\", \"/r/3/t\\000x\")");
-}
-
-TEST(ExecFailureTest, NulInTheInstallRootIsEnoentToo) {
-  Started s = make_startup("/r\0s/bin/vostc"s);
-  Args args = {"vostc"};
-  const Failure f = failure_of([&] {
-    run_main_sequence(testing::sample_manifest(), s, args.views());
-  });
-  EXPECT_EQ(f.kind, FailureKind::Unix_error);
-  EXPECT_EQ(error_name(f), "ENOENT");
-  EXPECT_EQ(f.argument, "/r\0s/3"s + kTargetTail);
-}
-
-TEST(ExecFailureTest, NulInAnArgumentIsEinvalWithThatArgument) {
-  SmallManifest small("___/t", {{"V", "v"}});
-  Started s = make_startup("/r/bin/l");
-  Args args = {"l", "ok", "a\0b"s, "c\0d"s};
-  const Failure f = failure_of([&] {
-    run_main_sequence(small.manifest, s, args.views());
-  });
-  EXPECT_EQ(f.kind, FailureKind::Unix_error);
-  EXPECT_EQ(error_name(f), "EINVAL");
-  EXPECT_EQ(f.call, "execve");
-  EXPECT_EQ(f.argument, "a\0b"s);  // the first offending one
-}
-
 TEST(ExecFailureTest, NulInArgumentZeroDoesNotMatter) {
   // Element 0 is replaced by the target before anything is checked.
   SmallManifest small("___/t", {{"V", "v"}});
@@ -456,56 +466,6 @@ TEST(ExecFailureTest, NulInArgumentZeroDoesNotMatter) {
   const Plan plan = run_main_sequence(small.manifest, s, args.views());
   EXPECT_EQ(strings(plan.argv), (std::vector<std::string>{"/r/3/t", "y"}));
   EXPECT_EQ(plan.argv[0], plan.target);
-}
-
-TEST(ExecFailureTest, NulInAnEnvironmentEntryIsEinvalWithThatEntry) {
-  // Settings are expanded in order into an empty map, so envList lists
-  // A, then B, then C.
-  SmallManifest small("___/t",
-                      {{"A", "ok"}, {"B", "___\0b"sv}, {"C", "c\0"sv}});
-  Started s = make_startup("/r/bin/l");
-  Args args = {"l", "ok"};
-  const Failure f = failure_of([&] {
-    run_main_sequence(small.manifest, s, args.views());
-  });
-  EXPECT_EQ(f.kind, FailureKind::Unix_error);
-  EXPECT_EQ(error_name(f), "EINVAL");
-  EXPECT_EQ(f.call, "execve");
-  // The entry as it would be passed: rewritten by the fallback.
-  EXPECT_EQ(f.argument, "B=/r/3\0b"s);
-}
-
-TEST(ExecFailureTest, ChecksTargetThenArgumentsThenEnvironment) {
-  const std::string_view bad_target = "___/t\0"sv;
-  const std::vector<EnvSetting> bad_env = {{"E", "e\0"sv}};
-  struct Case {
-    std::string_view target;
-    bool bad_arg;
-    bool bad_entry;
-    std::string_view name;
-    std::string argument;
-  };
-  const std::vector<Case> cases = {
-      {bad_target, true, true, "ENOENT", "/r/3/t\0"s},
-      {bad_target, false, true, "ENOENT", "/r/3/t\0"s},
-      {bad_target, true, false, "ENOENT", "/r/3/t\0"s},
-      {"___/t", true, true, "EINVAL", "x\0"s},
-      {"___/t", false, true, "EINVAL", "E=e\0"s},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " " + str(escaped(c.argument)));
-    SmallManifest small(c.target, c.bad_entry ? bad_env
-                                              : std::vector<EnvSetting>{});
-    Started s = make_startup("/r/bin/l");
-    Args args = {"l", c.bad_arg ? "x\0"s : "x"s};
-    const Failure f = failure_of([&] {
-      run_main_sequence(small.manifest, s, args.views());
-    });
-    EXPECT_EQ(f.kind, FailureKind::Unix_error);
-    EXPECT_EQ(error_name(f), c.name);
-    EXPECT_EQ(f.call, "execve");
-    EXPECT_EQ(f.argument, c.argument);
-  }
 }
 
 TEST(ExecFailureTest, DiagnosticModesDoNotCheckForNul) {

@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "make/blank_launcher.h"
@@ -14,6 +18,9 @@
 #include "make/operations.h"
 #include "manifest/manifest_file.h"
 #include "manifest/row.h"
+#include "toolkit/capped_read.h"
+#include "toolkit/directory_lock.h"
+#include "toolkit/quiet_open.h"
 #include "toolkit/staged_file.h"
 #include "toolkit/unique_fd.h"
 
@@ -24,6 +31,7 @@ namespace {
 constexpr std::string_view kSuffix = ".manifest";
 
 struct Planned {
+  std::string path;  // of its manifest
   std::string name;
   std::vector<region::OwnedOperation> ops;
 };
@@ -40,7 +48,7 @@ Planned plan(const Options& options, const std::string& path,
   } catch (const manifest::ManifestError&) {
     // launcher_operations reports it with its line.
   }
-  Planned planned{batch_name(path, name_row), {}};
+  Planned planned{path, batch_name(path, name_row), {}};
   if (name_row.empty()) {
     try {
       manifest::check_name_word(planned.name);
@@ -60,6 +68,62 @@ Planned plan(const Options& options, const std::string& path,
     throw MakeError(kRefused, path + ": " + error.what());
   }
   return planned;
+}
+
+// Why DIR cannot take the launcher `planned` as a batch writes it, or
+// nothing: a name longer than DIR takes, a directory there, or (unless
+// `force`) anything there but a launcher, which it would replace.
+std::optional<std::string> name_fault(int dir_fd, const std::string& dir,
+                                      const std::string& name, bool force) {
+  const std::string there = dir + "/" + name;
+  const long name_max = ::fpathconf(dir_fd, _PC_NAME_MAX);
+  const auto too_long = [&] {
+    return std::to_string(name.size()) + " bytes long, where " + dir +
+           " takes names of at most " + std::to_string(name_max) + " bytes";
+  };
+  if (name_max > 0 && name.size() > static_cast<std::size_t>(name_max))
+    return too_long();
+  struct stat st;
+  if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return "and " + there + " cannot be looked at: " + std::strerror(errno);
+  }
+  if (S_ISDIR(st.st_mode)) return "and " + there + " is a directory";
+  if (force) return std::nullopt;
+  const std::string replace = "; give --force to replace it";
+  if (S_ISLNK(st.st_mode)) return "and " + there + " is a symbolic link" + replace;
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxLauncher)
+    return "and " + there + " is not a launcher" + replace;
+  const toolkit::UniqueFd fd(
+      toolkit::open_quietly(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
+  std::optional<std::string> bytes;
+  try {
+    if (fd.get() < 0) throw toolkit::ToolError(kRefused, std::strerror(errno));
+    bytes = toolkit::read_capped(fd.get(), kMaxLauncher,
+                                 static_cast<std::size_t>(st.st_size));
+  } catch (const toolkit::ToolError& error) {
+    return "and " + there + " cannot be read to tell whether it is a launcher (" +
+           error.what() + ")" + replace;
+  }
+  if (!bytes || !region::holds_magic(*bytes))
+    return "and " + there + " is not a launcher" + replace;
+  return std::nullopt;
+}
+
+// Reports each launcher of `plans` that DIR cannot take; returns how many.
+std::size_t check_names(int dir_fd, const Options& options,
+                        const std::vector<Planned>& plans,
+                        const std::function<void(const std::string&)>& report) {
+  std::size_t refused = 0;
+  for (const Planned& planned : plans) {
+    if (auto fault =
+            name_fault(dir_fd, *options.directory, planned.name, options.force)) {
+      report(planned.path + ": names the launcher \"" + planned.name + "\", " +
+             *fault);
+      ++refused;
+    }
+  }
+  return refused;
 }
 
 }  // namespace
@@ -95,17 +159,33 @@ void make_batch(const Options& options,
       ++refused;
     }
   }
-  if (refused != 0)
-    throw MakeError(kRefused, std::to_string(refused) + " of " +
-                                  std::to_string(options.manifests.size()) +
-                                  " manifests refused; nothing written");
+  const auto refusal = [&] {
+    return MakeError(kRefused, std::to_string(refused) + " of " +
+                                   std::to_string(options.manifests.size()) +
+                                   " manifests refused; nothing written");
+  };
 
   toolkit::UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() < 0)
     throw MakeError(kRefused, dir + ": cannot write: " + std::strerror(errno));
+  // Every name is checked against what DIR holds before anything is
+  // written: once here, so that every refusal is said at once, and again
+  // under the lock, as another run may have changed DIR meanwhile.
+  if (refused != 0) {
+    refused += check_names(dir_fd.get(), options, plans, report);
+    throw refusal();
+  }
+  std::optional<toolkit::DirectoryLock> lock;
+  try {
+    lock.emplace(dir_fd.get(), dir, toolkit::LockWait{options.wait, report});
+  } catch (const toolkit::ToolError& error) {
+    throw MakeError(kRefused, dir + ": cannot write: " + error.what());
+  }
+  refused = check_names(dir_fd.get(), options, plans, report);
+  if (refused != 0) throw refusal();
   std::string written_to = dir;  // what a failure names
   try {
-    toolkit::lock_directory(dir_fd.get(), dir, plans.front().name);
+    toolkit::remove_leftovers(dir_fd.get(), plans.front().name);
     for (const Planned& planned : plans) {
       written_to = dir + "/" + planned.name;
       put_manifest(scratch, blank, planned.ops);

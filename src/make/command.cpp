@@ -10,7 +10,7 @@
 #include "make/make_error.h"
 #include "make/operations.h"
 #include "make/options.h"
-#include "toolkit/command_line.h"
+#include "toolkit/option_syntax.h"
 
 namespace vostc::make {
 
@@ -23,7 +23,13 @@ bool emit(std::FILE* stream, std::string_view text) {
   return std::fflush(stream) == 0;
 }
 
-void report(const std::string& line) { emit(stderr, "vostc-make: " + line + "\n"); }
+// Whether every line said on standard error reached it: a warning that
+// is lost fails the run, though the launcher is made.
+bool all_said = true;
+
+void report(const std::string& line) {
+  if (!emit(stderr, "vostc-make: " + line + "\n")) all_said = false;
+}
 
 void make_launcher(const Options& options) {
   const std::string manifest_text =
@@ -34,7 +40,7 @@ void make_launcher(const Options& options) {
       launcher_operations(options, manifest_text, warnings, blank.windows);
   std::string bytes = blank.bytes;
   put_manifest(bytes, blank, ops);
-  write_executable(options.output, bytes);
+  write_executable(options.output, bytes, {options.wait, report});
   // Only once the launcher is made: a run that fails says one line.
   for (const std::string& warning : warnings) report(warning);
 }
@@ -48,7 +54,7 @@ int run(const std::vector<std::string_view>& args) {
         make_batch(options, report);
       else
         make_launcher(options);
-      return 0;
+      return all_said ? 0 : kRefused;
     }
     text = options.help ? std::string(help_text())
                         : toolkit::version_text("vostc-make");

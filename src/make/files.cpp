@@ -13,6 +13,7 @@
 #include "make/make_error.h"
 #include "toolkit/capped_read.h"
 #include "toolkit/staged_file.h"
+#include "toolkit/temp_name.h"
 #include "toolkit/unique_fd.h"
 
 namespace vostc::make {
@@ -69,17 +70,27 @@ std::pair<std::string, std::string> split_path(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-void write_executable(const std::string& path, std::string_view bytes) {
+bool is_tools_own_name(std::string_view name) {
+  return name == toolkit::kLockName || toolkit::is_any_leftover_name(name);
+}
+
+void write_executable(const std::string& path, std::string_view bytes,
+                      const toolkit::LockWait& wait) {
   const auto [dir, base] = split_path(path);
   if (base.empty() || base == "." || base == "..")
     throw MakeError(kRefused, path + ": cannot write: not a file name");
+  if (is_tools_own_name(base))
+    throw MakeError(kRefused, path + ": cannot write: \"" + base +
+                                  "\" is a name the tools give their own files "
+                                  "there; name the launcher otherwise");
   toolkit::UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() < 0) fail(path, "cannot write", errno);
   // Under the lock every run of either tool takes on the directory, so
   // that no relocation of the directory meanwhile takes the new file for a
   // launcher, and what killed runs left is removed.
   try {
-    toolkit::lock_directory(dir_fd.get(), dir, base);
+    const toolkit::DirectoryLock lock(dir_fd.get(), dir, wait);
+    toolkit::remove_leftovers(dir_fd.get(), base);
     toolkit::write_staged(dir_fd.get(), dir, base, bytes, make_executable);
   } catch (const toolkit::ToolError& error) {
     throw MakeError(kRefused, path + ": cannot write: " + error.what());

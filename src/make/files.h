@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "toolkit/directory_lock.h"
+
 namespace vostc::make {
 
 // The whole of the regular file at `path`, refused once it is found
@@ -20,11 +22,16 @@ inline constexpr std::size_t kMaxLauncher = 64 << 20;
 inline constexpr std::size_t kMaxManifest = 1 << 20;
 
 // Puts `bytes` at `path` as an executable of mode 0755 in one step, under
-// the directory's lock, through the toolkit's staged write
-// (toolkit/staged_file.h), so that no name ever shows a partial launcher.
-// On failure `path` is left as it was; throws MakeError (refused)
-// "PATH: cannot write: REASON".
-void write_executable(const std::string& path, std::string_view bytes);
+// the directory's lock (waiting as `wait` says), through the toolkit's
+// staged write (toolkit/staged_file.h), so that no name ever shows a
+// partial launcher. On failure `path` is left as it was; throws MakeError
+// (refused) "PATH: cannot write: REASON".
+void write_executable(const std::string& path, std::string_view bytes,
+                      const toolkit::LockWait& wait);
+
+// Whether `name` is one the tools give their own files in a directory (its
+// lock, their new files): no launcher may take it.
+bool is_tools_own_name(std::string_view name);
 
 // False only when `path` surely names nothing: it, or a directory on the
 // way, does not exist. A path that cannot be looked at counts as there.

@@ -48,9 +48,9 @@ std::vector<OwnedOperation> launcher_operations(
       throw MakeError(kRefused, file + ":" + std::to_string(error.line()) + ": " +
                                     error.what());
     }
-    // The name row of a manifest that once chose the launcher's file name
-    // now only confirms the one -o gives; a Windows launcher's file name
-    // carries .exe after it.
+    // A name row confirms the file name -o gives, so that a manifest made
+    // for one launcher is not written under another's name; a Windows
+    // launcher's file name carries .exe after it.
     const std::string_view output = options.output;
     const std::string_view output_name = output.substr(output.rfind('/') + 1);
     if (text.name_line != 0 && text.name != output_name &&

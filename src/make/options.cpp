@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "make/make_error.h"
-#include "toolkit/command_line.h"
+#include "toolkit/option_syntax.h"
 
 namespace vostc::make {
 
@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kHelp =
     R"(Usage: vostc-make [--launcher FILE] -o OUTPUT [MANIFEST] [OPTIONS]
-       vostc-make [--launcher FILE] [--strict] -d DIR MANIFEST...
+       vostc-make [--launcher FILE] [--strict] [--force] -d DIR MANIFEST...
 
 Writes a launcher: a copy of the launcher executable FILE with the manifest
 of MANIFEST and OPTIONS in its manifest region, to OUTPUT. FILE defaults to
@@ -55,8 +55,11 @@ vostc-relocate writes one in.
 
 With -d, one launcher per MANIFEST in DIR, named by its name row or else
 by its file name without ".manifest". Every MANIFEST is read and checked
-before any is written; one refused writes none. Each is written as OUTPUT
-is, under one lock on DIR, and the file system is synced once at the end.
+before any is written, and so is every name against DIR: one too long for
+it, or naming a directory there, or a file there that is not a launcher
+(unless --force), is refused; one refused writes none. Each is written as
+OUTPUT is, under one lock on DIR, and the file system is synced once at
+the end.
 
 Options (applied after MANIFEST's rows, in their order; one argument each
 field, taken as it stands):
@@ -64,6 +67,10 @@ field, taken as it stands):
   -d DIR                     the directory of a batch (instead of -o)
   --launcher FILE            the launcher to copy
   --strict                   refuse what is otherwise only warned of
+  --force                    with -d, replace a file that is not a launcher
+  --wait SECONDS             how long to wait for the lock another run holds
+                             on the output's directory before giving up
+                             (default 60; 0: not at all)
   --target TEMPLATE          --set NAME TEMPLATE    --set-default NAME TEMPLATE
   --unset NAME               --prefix NAME SEP TEMPLATE
   --suffix NAME SEP TEMPLATE --add-flag ARG         --append-flag ARG
@@ -86,8 +93,8 @@ mark; no target; a name row that does not match OUTPUT; a launcher file that is 
 a whole ELF executable with its region in a read-only segment. Options obey
 the rules rows do. Errors name the MANIFEST line (FILE:LINE) or the option.
 OUTPUT is written as vostc-relocate writes a launcher: to a new file beside
-it, synced, given mode 0755, closed and renamed over it, under a lock on
-its directory.
+it, synced, given mode 0755, closed and renamed over it, under the lock on
+its directory (.vostc-lock there, see vostc-relocate --help).
 
 Warned of on standard error (FILE:LINE: warning: ...), the launcher still
 made, and refused with --strict: "${NAME}" (write $NAME); a '$' before a
@@ -98,7 +105,8 @@ argv0 word that is target or invoked in other letter case; an absolute
 target without @STORE@ that does not exist on this machine.
 
 Exit status: 0 on success; 1 when the manifest, the launcher or the output
-is refused or cannot be read or written; 2 for a bad command line.
+is refused or cannot be read or written, or a warning cannot be written;
+2 for a bad command line.
 )";
 
 MakeError usage(const std::string& message) {
@@ -118,6 +126,7 @@ Options parse_options(const std::vector<std::string_view>& args) {
     if (!mistake) mistake = usage(message);
   };
   bool seen_output = false;
+  bool wait_given = false;
   bool options_ended = false;
   std::optional<std::string> extra_operand;  // a second file named
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -171,9 +180,20 @@ Options parse_options(const std::vector<std::string_view>& args) {
         note("-o: " + options.output + " ends in '/'; name the launcher file");
       continue;
     }
-    if (word.name == "--strict") {
-      if (word.value) note("--strict takes no value");
-      options.strict = true;
+    if (word.name == "--strict" || word.name == "--force") {
+      if (word.value) note(std::string(word.name) + " takes no value");
+      (word.name == "--strict" ? options.strict : options.force) = true;
+      continue;
+    }
+    if (word.name == "--wait") {
+      std::vector<std::string> value = take(1, "SECONDS");
+      if (value.empty()) continue;
+      if (wait_given) note("--wait: given twice");
+      wait_given = true;
+      if (const std::optional<unsigned> seconds = toolkit::parse_wait_seconds(value[0]))
+        options.wait = *seconds;
+      else
+        note("--wait: \"" + value[0] + "\" is not a whole number of seconds");
       continue;
     }
     // An option that names one path, at most once.
@@ -213,6 +233,9 @@ Options parse_options(const std::vector<std::string_view>& args) {
     if (mistake) throw *mistake;
     return options;
   }
+  if (options.force)
+    note("--force: only a batch (-d) refuses to replace a file that is not a "
+         "launcher");
   // Two files and no -o: the output was most likely meant to be one.
   if (extra_operand && !seen_output)
     note("no output; give -o OUTPUT (" + *options.manifest + " and " +

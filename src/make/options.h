@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "manifest/row.h"
+#include "toolkit/directory_lock.h"
 
 namespace vostc::make {
 
@@ -32,6 +33,10 @@ struct Options {
   std::optional<std::string> manifest;
   std::vector<RowOption> rows;  // in command-line order
   bool strict = false;  // --strict: what would be warned of is refused
+  // --wait: how long to wait for another run's lock on the directory.
+  unsigned wait = toolkit::kDefaultWaitSeconds;
+  // --force: a batch replaces a file of a launcher's name that is not one.
+  bool force = false;
   // -d DIR: a batch, one launcher in DIR for each of `manifests` (every
   // operand), with no -o and no row options.
   std::optional<std::string> directory;
@@ -41,7 +46,7 @@ struct Options {
 // Parses the arguments after argument 0. Options may come before or after
 // the MANIFEST operand, and "--" ends them. Throws MakeError (bad usage) on
 // any mistake; "--help" (or "-h") and "--version" before any "--" win over
-// everything else (toolkit/command_line.h).
+// everything else (toolkit/option_syntax.h).
 Options parse_options(const std::vector<std::string_view>& args);
 
 // The text that --help prints.

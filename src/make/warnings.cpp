@@ -87,7 +87,14 @@ std::vector<std::string> WarningScan::check(const region::OwnedOperation& op) {
       const std::string& name = op.fields[0].text;
       const std::string& text = op.fields[1].text;
       check_template(text, found);
-      if (op.op == Op::Set && !bound_.contains(name)) {
+      if (op.op == Op::Set && !bound_.contains(name) &&
+          is_reference_to(text, name)) {
+        found.push_back("where " + name + " is unbound or empty, $" + name +
+                        " leaves " + name + " empty, which a search path takes "
+                        "for the working directory; drop the row to keep " +
+                        name + " as it is, or use prefix " + name +
+                        " : ... to add to it");
+      } else if (op.op == Op::Set && !bound_.contains(name)) {
         const std::string where = empty_element(name, text);
         if (!where.empty())
           found.push_back(

@@ -7,6 +7,7 @@
 //   set P $5/x               => "$5" reads the variable "5", which no shell sets
 //   set PYTHONPATH /s:$PYTHONPATH (PYTHONPATH not set by an earlier row)
 //                            => an empty ':' element where it is unbound
+//   set PATH $PATH           => the whole value empty where it is unbound
 //   argv0 Invoked            => the word "Invoked", not the mode invoked
 //   target /no/such/file     => does not exist on this machine
 //

@@ -2,6 +2,7 @@
 
 #include "base/arena.h"
 #include "base/array.h"
+#include "base/words.h"
 
 namespace vostc {
 
@@ -146,17 +147,18 @@ namespace vostc {
 
 bool is_plain_absolute(Bytes p) {
   if (p.size() < 2 || p[0] != '/' || p.back() == '/') return false;
-  // One pass: every component between two slashes must be a name.
-  size_t piece = 1;
-  for (size_t i = 1; i <= p.size(); ++i) {
-    if (i < p.size() && p[i] != '/') continue;
-    const size_t length = i - piece;
-    if (length == 0 || (length <= 2 && p[piece] == '.' &&
-                        (length == 1 || p[piece + 1] == '.')))
+  // One pass, from slash to slash a word at a time: every component
+  // between two slashes must be a name.
+  const char* const end = p.data() + p.size();
+  for (const char* piece = p.data() + 1;;) {
+    const char* const slash = find_byte(piece, end, '/');
+    const size_t length = static_cast<size_t>((slash ? slash : end) - piece);
+    if (length == 0 || (length <= 2 && piece[0] == '.' &&
+                        (length == 1 || piece[1] == '.')))
       return false;
-    piece = i + 1;
+    if (slash == nullptr) return true;
+    piece = slash + 1;
   }
-  return true;
 }
 
 }  // namespace vostc

@@ -81,10 +81,50 @@ TEST(ResolvePath, ParentAfterALinkedDirectoryIsTheRealParent) {
       {r + "/top/M", r + "/real/R/bin/vostc"},
       {r + "/top/N", r + "/R/bin/vostc"},
       {r + "/top/P", r + "/top/R/bin/vostc"},
+      // A relative input is walked as the system walks it too.
+      {"top/link_to_b/../../../R/bin/vostc", r + "/R/bin/vostc"},
+      {"./top/./link_to_b//../b/../../../R/bin/vostc", r + "/R/bin/vostc"},
+      {"top/x/../../../R/bin/vostc", r + "/R/bin/vostc"},
+      {"top/M", r + "/real/R/bin/vostc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(resolve_path(c.in, r, HostKind::Posix), c.out);
+  }
+}
+
+// Links that each name the one before them followed by "..", A_i ->
+// A_{i-1}/../bin: resolving one needs the resolution of the one before, 38
+// deep, within the bound on links followed; past the bound it is a loop.
+// The resolution is a loop over a work list, not a recursion, so its stack
+// does not grow with the depth.
+TEST(ResolvePath, ChainsOfLinksThroughTheOneBefore) {
+  TempDir t;
+  const std::string r = t.path();
+  testing::write_file(t / "bin/vostc", "");
+  std::filesystem::create_directories(t / "A_0");
+  for (int i = 1; i <= 45; ++i)
+    ASSERT_EQ(symlink(("A_" + std::to_string(i - 1) + "/../bin").c_str(),
+                      (t / ("A_" + std::to_string(i))).c_str()),
+              0);
+  struct Case {
+    int links;
+    bool loops;
+  } cases[] = {{1, false}, {2, false}, {38, false}, {40, false}, {41, true},
+               {45, true}};
+  for (const Case& c : cases) {
+    const std::string in = t / ("A_" + std::to_string(c.links) + "/vostc");
+    SCOPED_TRACE(in);
+    try {
+      EXPECT_EQ(resolve_path(in, "/", HostKind::Posix), r + "/bin/vostc");
+      EXPECT_FALSE(c.loops);
+    } catch (const testing::CaughtFailure& f) {
+      EXPECT_TRUE(c.loops) << f.text;
+      EXPECT_EQ(f.text.rfind("Unix.Unix_error(Unix.ELOOP, \"readlink\", \"" + r +
+                                 "/A_", 0),
+                0u)
+          << f.text;
+    }
   }
 }
 

@@ -10,10 +10,19 @@
 
 namespace vostc {
 
-// The working directory, read into 4096 bytes of the run's arena. Fails
-// with Sys_error and the strerror text when it cannot be read (removed,
-// unreadable, too long).
+// The working directory, read into the run's arena: 4,096 bytes first,
+// and as many more as a longer one takes. Fails with Sys_error and the
+// strerror text when it cannot be read (removed, unreadable); ERANGE when
+// the platform cannot tell a path that long.
 Bytes read_start_cwd();
+
+// The working directory where the system's own call refuses it for its
+// length (Linux's stops at 4,095 bytes), found by walking up from it to
+// the root, each directory's name looked up in its parent; false, with
+// `error`, where it cannot be found so (a directory above it that cannot
+// be read, one removed, a root that is not the process's root), or where
+// the platform has no such walk.
+bool platform_long_cwd(Bytes& path, int& error);
 
 // True when `p` names a symbolic link; any lstat failure counts as false.
 bool is_symlink(Bytes p);
@@ -26,14 +35,18 @@ Bytes read_link(Bytes p);
 inline constexpr int kMaxLinksFollowed = 40;
 
 // `p` made absolute against `cwd`, with every symbolic link along it
-// followed: the last component first, then each directory above it. Relative
-// inputs are normalised before they are followed; absolute ones are taken
-// as written. A relative link target is joined to the link's directory and
+// followed: the last component first, then each directory above it.
+// Absolute inputs are taken as written. A relative input is joined to
+// `cwd`, and a relative link target to the link's directory, and each is
 // normalised as the system walks it: a ".." after a linked directory goes
 // to that directory's real parent. Past kMaxLinksFollowed links it fails
 // with Unix_error(ELOOP, "readlink", <the link it would have read>). In the
 // Windows form a drive-relative path (D:, D:x, D:a\b) has no root above
 // it and is kept as written.
+//
+// It runs in a loop, in stack space that does not grow with the input, and
+// in time and memory that grow with the length of the path, not its
+// square (the number of links followed being bounded).
 Bytes resolve_path(Bytes p, Bytes cwd, HostKind h);
 
 // The platform's record of the running executable's path, or false when it

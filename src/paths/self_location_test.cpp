@@ -1,6 +1,10 @@
 #include "paths/self_location.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -135,6 +139,106 @@ TEST(SearchPath, TriesEachEntryInOrderForARegularFile) {
   }
   ASSERT_EQ(chdir(old_cwd.data()), 0);  // NUL-terminated
 }
+
+// `levels` directories named `name`, one in the other, below `parent`,
+// made with the *at calls so that the whole path may be longer than any
+// the system takes at once; the deepest is open in `fd`.
+struct DeepDir {
+  DeepDir(const std::string& parent, const std::string& name, int levels)
+      : name(name), path(parent) {
+    top = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd = dup(top);
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+      mkdirat(fd, name.c_str(), 0755);
+      const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      fd = next;
+      path += "/" + name;
+    }
+  }
+  ~DeepDir() {
+    close(fd);
+    remove_at(top, name);
+    close(top);
+  }
+  static void remove_at(int dir, const std::string& name) {
+    const int sub = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (sub >= 0) {
+      remove_at(sub, name);  // only ever one entry, of the same name
+      close(sub);
+    }
+    unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+  }
+  std::string name, path;
+  int top = -1, fd = -1;
+};
+
+// The working directory is read whatever its length: 4,096 bytes and more
+// are no failure.
+TEST(ReadStartCwd, ReadsADirectoryOfAnyLength) {
+  TempDir tmp;
+  const int old_cwd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(old_cwd, 0);
+  for (int levels : {1, 19, 20, 21, 40}) {
+    DeepDir deep(tmp.path(), std::string(200, 'd'), levels);
+    SCOPED_TRACE(deep.path.size());
+    ASSERT_GE(deep.fd, 0);
+    ASSERT_EQ(fchdir(deep.fd), 0);
+    std::string cwd;
+    try {
+      cwd = str(read_start_cwd());
+    } catch (const testing::CaughtFailure& f) {
+      cwd = f.text;
+    }
+    ASSERT_EQ(fchdir(old_cwd), 0);
+    EXPECT_EQ(cwd, deep.path);
+  }
+  close(old_cwd);
+}
+
+#ifdef __linux__
+// Linux's own call stops at 4,095 bytes; past them the directory is found
+// by walking up, a mount point on the way included (its entry in the
+// directory above is not the mounted root's inode).
+TEST(PlatformLongCwd, WalksUpToTheRoot) {
+  TempDir tmp;
+  const int old_cwd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(old_cwd, 0);
+  auto walked = [] {
+    Bytes path;
+    int error = 0;
+    return platform_long_cwd(path, error) ? str(path)
+                                          : "error " + std::to_string(error);
+  };
+  for (int levels : {0, 1, 30}) {
+    DeepDir deep(tmp.path(), std::string(180, 'w'), levels);
+    SCOPED_TRACE(deep.path.size());
+    ASSERT_EQ(fchdir(deep.fd), 0);
+    const std::string got = walked();
+    ASSERT_EQ(fchdir(old_cwd), 0);
+    EXPECT_EQ(got, deep.path);
+  }
+  ASSERT_EQ(fchdir(old_cwd), 0);
+  // Across a mount point, in a mount namespace of its own.
+  mkdir((tmp / "mnt").c_str(), 0755);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", (tmp / "mnt").c_str(), "tmpfs", 0, nullptr) != 0)
+      _exit(77);
+    DeepDir deep(tmp / "mnt", std::string(180, 'm'), 30);
+    if (fchdir(deep.fd) != 0) _exit(2);
+    _exit(walked() == deep.path ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot make a mount namespace";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  close(old_cwd);
+}
+#endif
 
 TEST(PlatformExePath, NamesThisTestProgram) {
   Bytes recorded;

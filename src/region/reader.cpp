@@ -125,6 +125,13 @@ class Checker {
       memcpy(&word, p + i, sizeof word);
       found |= (word - kEveryByte) & ~word;
     }
+    // The last bytes as one word that overlaps the one before it.
+    if (i < n && n >= 8) {
+      uint64_t word;
+      memcpy(&word, p + n - 8, sizeof word);
+      found |= (word - kEveryByte) & ~word;
+      i = n;
+    }
     found &= kEveryByte << 7;
     for (; i < n; ++i) found |= p[i] == '\0';
     return found != 0;

@@ -1,10 +1,11 @@
 #include "relocate/command.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +19,15 @@
 #include "relocate/slots.h"
 #include "relocate/tree_check.h"
 #include "relocate/windows_store.h"
-#include "toolkit/command_line.h"
+#include "relocate/xattr.h"
+#include "toolkit/directory_lock.h"
+#include "toolkit/option_syntax.h"
 #include "toolkit/elf_layout.h"
 #include "toolkit/launcher_write.h"
 #include "toolkit/pe_layout.h"
+#include "toolkit/quiet_open.h"
 #include "toolkit/tool_error.h"
+#include "toolkit/unique_fd.h"
 
 namespace vostc::relocate {
 
@@ -45,8 +50,14 @@ ToolError about(const std::string& launcher, const std::exception& error) {
   return ToolError(kFailed, launcher + ": " + error.what());
 }
 
+// Says on standard error what a run waits for, before it waits.
+void say_waiting(const std::string& what) {
+  emit(stderr, "vostc-relocate: " + what + "\n");
+}
+
 std::string relocate(const std::string& launcher, const Options& options) {
-  LauncherFile file = LauncherFile::open(launcher, !options.dry_run);
+  const LockWait wait{options.wait, say_waiting};
+  LauncherFile file = LauncherFile::open(launcher, options.dry_run ? nullptr : &wait);
   const region::Region current = toolkit::launcher_region(file.bytes(), file.name());
   RelocationPlan plan;
   try {
@@ -86,7 +97,7 @@ std::string relocate(const std::string& launcher, const Options& options) {
 }
 
 std::string show(const std::string& launcher) {
-  LauncherFile file = LauncherFile::open(launcher, false);
+  LauncherFile file = LauncherFile::open(launcher);
   const region::Region region = toolkit::launcher_region(file.bytes(), file.name());
   try {
     return manifest_text(region, map_slots(region));
@@ -95,19 +106,30 @@ std::string show(const std::string& launcher) {
   }
 }
 
+// What makes a run of the launcher file at `path` privileged, as far as
+// it can be looked at; empty for nothing.
+std::string privilege(const std::string& path) {
+  struct stat st;
+  struct statvfs fs;
+  if (::stat(path.c_str(), &st) != 0) return "";
+  const bool nosuid =
+      ::statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_NOSUID) != 0;
+  std::string caps;
+  const UniqueFd fd(open_quietly(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK));
+  const bool capabilities =
+      fd.get() >= 0 && get_xattr(fd.get(), "security.capability", caps);
+  return privilege_of(st.st_mode, nosuid, capabilities);
+}
+
 // The lines of --check for one launcher, read as --show reads it: no lock,
 // nothing opened for writing.
 std::vector<CheckLine> check(const std::string& launcher) {
-  LauncherFile file = LauncherFile::open(launcher, false);
+  LauncherFile file = LauncherFile::open(launcher);
   const region::Region region = toolkit::launcher_region(file.bytes(), file.name());
-  // The launcher finds its fallback from its file, every link followed.
-  char resolved[PATH_MAX];
-  if (::realpath(launcher.c_str(), resolved) == nullptr)
-    throw ToolError(kFailed, "cannot read \"" + launcher + "\": " +
-                                 std::strerror(errno));
   try {
-    return check_launcher(launcher, resolved, region,
-                          toolkit::is_pe(file.bytes()));
+    // The launcher finds its fallback from its file, every link followed.
+    return check_launcher(launcher, file.path(), region,
+                          toolkit::is_pe(file.bytes()), privilege(file.path()));
   } catch (const ToolError& error) {
     throw about(launcher, error);
   }

@@ -10,8 +10,11 @@
 
 #include "region/codec.h"
 #include "relocate/launcher_file.h"
+#include "toolkit/directory_lock.h"
+#include "toolkit/quiet_open.h"
 #include "toolkit/temp_name.h"
 #include "toolkit/tool_error.h"
+#include "toolkit/unique_fd.h"
 
 namespace vostc::relocate {
 
@@ -34,10 +37,13 @@ class Dir {
 };
 
 // A launcher, even a damaged one, which is then refused and reported
-// rather than passed over without a word.
-bool is_launcher(const std::string& path) {
+// rather than passed over without a word; and so is a file that cannot be
+// read, which may be one (set-ID launchers are often 0711).
+bool may_be_launcher(int dir_fd, const std::string& name, const std::string& path) {
+  const UniqueFd fd(open_quietly(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
+  if (fd.get() < 0) return errno != ENOENT;
   try {
-    return region::holds_magic(LauncherFile::open(path, false).bytes());
+    return region::holds_magic(LauncherFile::open(path).bytes());
   } catch (const ToolError&) {
     return false;
   }
@@ -46,7 +52,10 @@ bool is_launcher(const std::string& path) {
 }  // namespace
 
 std::vector<std::string> launchers_in(const std::string& dir) {
-  Dir listing(::opendir(dir.c_str()));
+  // Read without moving the directory's access time, as --check must.
+  const int fd = open_quietly(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY);
+  Dir listing(fd < 0 ? nullptr : ::fdopendir(fd));
+  if (fd >= 0 && listing.get() == nullptr) ::close(fd);
   if (listing.get() == nullptr)
     throw ToolError(kFailed, "cannot read directory \"" + dir + "\": " +
                                  std::strerror(errno));
@@ -55,7 +64,8 @@ std::vector<std::string> launchers_in(const std::string& dir) {
   while (const dirent* entry = ::readdir(listing.get())) {
     std::string name = entry->d_name;
     struct stat st;
-    if (name != "." && name != ".." && !is_any_leftover_name(name) &&
+    if (name != "." && name != ".." && name != kLockName &&
+        !is_any_leftover_name(name) &&
         ::fstatat(::dirfd(listing.get()), name.c_str(), &st,
                   AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(st.st_mode))
@@ -72,7 +82,8 @@ std::vector<std::string> launchers_in(const std::string& dir) {
   if (prefix != "/") prefix += '/';
   std::vector<std::string> launchers;
   for (const std::string& name : names)
-    if (is_launcher(prefix + name)) launchers.push_back(prefix + name);
+    if (may_be_launcher(::dirfd(listing.get()), name, prefix + name))
+      launchers.push_back(prefix + name);
   return launchers;
 }
 

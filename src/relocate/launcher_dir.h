@@ -1,10 +1,11 @@
 // The launchers directly in a directory, for a directory operand of
-// vostc-relocate: its regular files that hold one manifest region, in name
-// order. Symbolic links are left out (the file they name is relocated
-// where it lies, if there), and so are subdirectories, the files that
-// relocations leave while they run, and every file that cannot be read or
-// holds no region, a damaged one or more than one: not launchers, as far
-// as a directory operand goes.
+// vostc-relocate: its regular files that hold a manifest region, damaged
+// or not (to be refused and reported), in name order. Symbolic links are
+// left out (the file they name is relocated where it lies, if there), and
+// so are subdirectories, the lock and the files that relocations leave
+// while they run, and every file that holds no region. A file that cannot
+// be read is listed: it may be a launcher (set-ID ones are often 0711),
+// and reading it then says why it cannot be read.
 #pragma once
 
 #include <string>

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "toolkit/capped_read.h"
+#include "toolkit/quiet_open.h"
 #include "toolkit/staged_file.h"
 #include "toolkit/tool_error.h"
 
@@ -45,12 +46,14 @@ ToolError too_large(const std::string& name, long long size) {
 
 }  // namespace
 
-LauncherFile LauncherFile::open(const std::string& name, bool to_replace) {
+LauncherFile LauncherFile::open(const std::string& name, const LockWait* lock) {
+  const bool to_replace = lock != nullptr;
   LauncherFile file;
   file.name_ = name;
   char resolved[PATH_MAX];
   if (::realpath(name.c_str(), resolved) == nullptr) throw read_error(name);
-  const std::string path = resolved;
+  file.path_ = resolved;
+  const std::string& path = file.path_;
   const std::size_t slash = path.rfind('/');
   file.dir_ = slash == 0 ? "/" : path.substr(0, slash);
   file.base_ = path.substr(slash + 1);
@@ -67,10 +70,11 @@ LauncherFile LauncherFile::open(const std::string& name, bool to_replace) {
   const std::string entry = at == AT_FDCWD ? path : file.base_;
   if (to_replace) {
     try {
-      lock_directory(at, file.dir_, file.base_);
+      file.lock_ = DirectoryLock(at, file.dir_, *lock);
     } catch (const ToolError& error) {
       throw replace_error(name, error.what());
     }
+    remove_leftovers(at, file.base_);
   }
 
   // Look before opening: opening a FIFO waits for a writer, and opening a
@@ -81,8 +85,7 @@ LauncherFile LauncherFile::open(const std::string& name, bool to_replace) {
   if (!S_ISREG(st.st_mode)) throw read_error(name, "not a regular file");
   if (static_cast<unsigned long long>(st.st_size) > kMaxLauncherSize)
     throw too_large(name, st.st_size);
-  UniqueFd fd(::openat(at, entry.c_str(),
-                       O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd fd(open_quietly(at, entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
   if (fd.get() < 0) throw read_error(name);
   // It may have been swapped for something else since the look.
   if (::fstat(fd.get(), &st) != 0) throw read_error(name);

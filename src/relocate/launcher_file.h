@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "relocate/file_attributes.h"
+#include "toolkit/directory_lock.h"
 #include "toolkit/unique_fd.h"
 
 namespace vostc::relocate {
@@ -17,16 +18,21 @@ inline constexpr std::size_t kMaxLauncherSize = 64 << 20;
 
 class LauncherFile {
  public:
-  // Reads the regular file at `name`, following symbolic links. For a run
-  // that will replace it (`to_replace`), first takes the lock that every
-  // such run takes on the launcher's directory, held until the object
-  // goes, so that relocations of one launcher never overlap and each reads
-  // what the one before it wrote; and removes what killed runs left there.
-  // Refuses, without waiting or reading, anything but a regular file and a
-  // file larger than kMaxLauncherSize. Throws ToolError when it cannot.
-  static LauncherFile open(const std::string& name, bool to_replace);
+  // Reads the regular file at `name`, following symbolic links, without
+  // moving its access time where the system allows. For a run that will
+  // replace it (`lock` given), first takes the lock that every such run
+  // takes on the launcher's directory (toolkit/directory_lock.h), held
+  // until the object goes, so that relocations of one launcher never
+  // overlap and each reads what the one before it wrote; and removes what
+  // killed runs of this user left there. Refuses, without reading,
+  // anything but a regular file and a file larger than kMaxLauncherSize.
+  // Throws ToolError when it cannot.
+  static LauncherFile open(const std::string& name,
+                           const toolkit::LockWait* lock = nullptr);
 
   const std::string& name() const { return name_; }
+  // Its absolute path with every symbolic link followed.
+  const std::string& path() const { return path_; }
   const std::string& bytes() const { return bytes_; }
 
   // Replaces the file with `bytes`, keeping its owner, group, mode and
@@ -38,9 +44,11 @@ class LauncherFile {
   LauncherFile() = default;
 
   std::string name_;  // as the user gave it, for messages
+  std::string path_;
   std::string dir_;   // with symbolic links followed
   std::string base_;
   toolkit::UniqueFd dir_fd_;
+  toolkit::DirectoryLock lock_;  // let go before dir_fd_ closes
   std::string bytes_;
   FileAttributes attributes_;
 };

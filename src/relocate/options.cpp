@@ -2,7 +2,7 @@
 
 #include "relocate/store_path.h"
 #include "relocate/windows_store.h"
-#include "toolkit/command_line.h"
+#include "toolkit/option_syntax.h"
 #include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
@@ -12,7 +12,7 @@ using namespace toolkit;
 namespace {
 
 constexpr std::string_view kHelp =
-    R"(Usage: vostc-relocate [--dry-run] [--from OLD] LAUNCHER... STORE
+    R"(Usage: vostc-relocate [--dry-run] [--from OLD] [--wait SECONDS] LAUNCHER... STORE
        vostc-relocate --show LAUNCHER
        vostc-relocate --check LAUNCHER...
 
@@ -33,8 +33,9 @@ the store it holds already writes nothing.
 A LAUNCHER that is a directory stands for the launchers directly in it (not
 in its subdirectories): the regular files there that hold one manifest
 region, damaged or not, in name order. Everything else in it, symbolic
-links included, is skipped without a word; a directory with no launcher in
-it is an error.
+links included, is skipped without a word, but a file that cannot be read,
+which may be a launcher (set-ID ones are often 0711), is an error naming
+it; a directory with no launcher in it is an error.
 
 Each launcher is reported on its own line: on standard output when it is
 relocated, on standard error when it is refused. A refusal leaves that
@@ -46,9 +47,13 @@ new contents go to a file in the same directory that no name reaches (where
 the system has none such, one with a temporary name and mode 0600), which
 is synced, given those attributes, closed and renamed over the launcher. A
 run killed outright may leave a file .vostc-new-XXXXXX there; the next run
-of vostc-relocate or vostc-make in that directory removes it. Runs in one
-directory wait for each other, so each sees what the one before it wrote. A LAUNCHER that
-is a symbolic link is followed and the file it names is replaced.
+of vostc-relocate or vostc-make in that directory by the user who owns the
+file removes it (no run removes another user's). Runs in one directory
+wait for each other, so each sees what the one before it wrote: each holds
+a lock on the file .vostc-lock there, which only those who may write the
+directory can open, and removes it when done. A run that finds it held
+says so on standard error and gives up after --wait SECONDS. A LAUNCHER
+that is a symbolic link is followed and the file it names is replaced.
 
 Refused, with the launcher untouched: anything but a regular file or a
 directory; a file larger than 64 MiB, which no launcher comes near; a file
@@ -78,6 +83,10 @@ Options:
                bytes around it. For a launcher that vostc-relocate
                relocated before, OLD must name the store it records (and
                may be left out)
+  --wait SECONDS
+               how long to wait for the lock another run holds on a
+               launcher's directory before giving up (default 60; 0: not
+               at all)
   --dry-run    list each slot (operation, field, byte where it begins,
                current text, new text) and change nothing
   --check      write nothing: report, one line each, what would go wrong
@@ -86,7 +95,9 @@ Options:
                own file (the line names that store and says whether it
                exists), a store that does not exist, a target that does not
                exist or is not executable, a chdir directory that does not
-               exist; each line says what to do. A path that takes a
+               exist, and for a set-ID launcher (which takes no fallback and
+               runs only an absolute target) no store written in, or a
+               relative one; each line says what to do. A path that takes a
                variable from the environment, or is relative to the
                caller's working directory, gets a note instead: it cannot
                be known before the run. With no problem, one summary line
@@ -129,6 +140,7 @@ Options parse_options(const std::vector<std::string_view>& args) {
   }
   std::vector<std::string_view> operands;
   bool options_ended = false;
+  bool wait_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
@@ -145,6 +157,16 @@ Options parse_options(const std::vector<std::string_view>& args) {
       options.show = true;
     } else if (arg == "--check") {
       options.check = true;
+    } else if (w.name == "--wait") {
+      if (wait_given) throw usage("--wait given twice");
+      if (!w.value && i + 1 == args.size()) throw usage("--wait needs a value");
+      const std::string_view value = w.value ? *w.value : args[++i];
+      const std::optional<unsigned> seconds = parse_wait_seconds(value);
+      if (!seconds)
+        throw usage("--wait: \"" + std::string(value) +
+                    "\" is not a whole number of seconds");
+      options.wait = *seconds;
+      wait_given = true;
     } else if (w.name == "--from") {
       if (options.from) throw usage("--from given twice");
       if (w.value) {
@@ -160,14 +182,14 @@ Options parse_options(const std::vector<std::string_view>& args) {
   const std::string got = std::to_string(operands.size()) + " operand" +
                           (operands.size() == 1 ? "" : "s");
   if (options.check) {
-    if (options.dry_run || options.from || options.show)
+    if (options.dry_run || options.from || options.show || wait_given)
       throw usage("--check takes no other option");
     if (operands.empty()) throw usage("expected LAUNCHER... after --check");
     options.launchers.assign(operands.begin(), operands.end());
     return options;
   }
   if (options.show) {
-    if (options.dry_run || options.from)
+    if (options.dry_run || options.from || wait_given)
       throw usage("--show takes no other option");
     if (operands.size() != 1)
       throw usage("expected one LAUNCHER after --show, got " + got);

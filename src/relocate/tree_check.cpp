@@ -71,10 +71,20 @@ const region::Field* last_field(const region::Region& region, region::Op op) {
 class Checker {
  public:
   Checker(const std::string& name, const std::string& real_path,
-          const region::Region& region)
-      : name_(name), region_(region), fallback_(fallback_store(real_path)) {}
+          const region::Region& region, const std::string& privilege)
+      : name_(name),
+        region_(region),
+        fallback_(fallback_store(real_path)),
+        privilege_(privilege) {}
 
   std::vector<CheckLine> run() {
+    // A privileged run stops at once where a slot is never relocated.
+    if (!privilege_.empty() && unrelocated()) {
+      problem(privilege_ + " not relocated; it refuses to run rather than take "
+              "its store from beside its own file; relocate it to its store: "
+              "vostc-relocate " + name_ + " STORE");
+      return std::move(lines_);
+    }
     check_store();
     check_chdir();
     check_target();
@@ -102,6 +112,13 @@ class Checker {
     return field.text.find(kPlaceholder) != std::string::npos;
   }
 
+  bool unrelocated() const {
+    for (const region::OwnedOperation& op : region_.ops)
+      for (const region::Field& field : op.fields)
+        if (under_fallback(field)) return true;
+    return false;
+  }
+
   void check_store() {
     const SlotMap slots = map_slots(region_);
     if (slots.state == StoreState::kRecorded && !is_directory(region_.store)) {
@@ -126,7 +143,17 @@ class Checker {
       std::string path(text);
       path.erase(std::remove(path.begin(), path.end(), '\0'), path.end());
       // A relative store names a place only from the directory the run
-      // is in: the paths under it are checked where that is known.
+      // is in: the paths under it are checked where that is known, except
+      // in a privileged run, where its caller chooses that directory.
+      if ((path.empty() || path[0] != '/') && !privilege_.empty()) {
+        store_relative_ = true;
+        problem("the store written in place, " + quoted_bytes(text) +
+                ", is not an absolute path: a " + privilege_ +
+                " refuses a target under it, and any other path under it names "
+                "a place in its caller's working directory; relocate it to its "
+                "store: vostc-relocate --from OLD " + name_ + " STORE");
+        continue;
+      }
       if (path.empty() || path[0] != '/' || is_directory(path)) continue;
       store_missing_ = true;
       problem("the store written in place, " + quoted_bytes(text) +
@@ -186,7 +213,15 @@ class Checker {
     const std::string where =
         under_fallback(*field) ? " (under the fallback store)" : "";
     // The launcher changes directory first, so a relative target is found
-    // from there, or from the caller's working directory.
+    // from there, or from the caller's working directory; a privileged run
+    // runs none.
+    if (target[0] != '/' && !privilege_.empty()) {
+      if (!(store_relative_ && !field->slots.empty()))
+        problem("its target " + shown(target) + " is not an absolute path, "
+                "which a " + privilege_ + " will not run; remake the launcher "
+                "with an absolute target");
+      return;
+    }
     if (target[0] != '/') {
       if (chdir_failed_) return;
       if (!has_chdir_) {
@@ -225,8 +260,10 @@ class Checker {
   const std::string& name_;
   const region::Region& region_;
   const std::string fallback_;
+  const std::string& privilege_;
   std::vector<CheckLine> lines_;
   bool store_missing_ = false;
+  bool store_relative_ = false;
   bool has_chdir_ = false;
   bool chdir_failed_ = false;
   std::string chdir_;  // the chdir directory, once found to be one
@@ -265,14 +302,26 @@ std::string with_runs_as(std::string_view text, std::size_t run_length,
   return out;
 }
 
+std::string privilege_of(unsigned mode, bool nosuid, bool capabilities) {
+  // Without group execute, the set-group-ID bit marks a file for mandatory
+  // locking, not for a change of group.
+  if (nosuid) return "";
+  if ((mode & S_ISUID) != 0) return "set-user-ID launcher";
+  if ((mode & (S_ISGID | S_IXGRP)) == (S_ISGID | S_IXGRP))
+    return "set-group-ID launcher";
+  if (capabilities) return "launcher with file capabilities";
+  return "";
+}
+
 std::vector<CheckLine> check_launcher(const std::string& name,
                                       const std::string& real_path,
                                       const region::Region& region,
-                                      bool windows) {
+                                      bool windows,
+                                      const std::string& privilege) {
   if (windows)
     return {{false, name + ": note: a Windows launcher; its paths are not "
                            "checked on this system"}};
-  return Checker(name, real_path, region).run();
+  return Checker(name, real_path, region, privilege).run();
 }
 
 }  // namespace vostc::relocate

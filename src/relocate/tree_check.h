@@ -44,13 +44,27 @@ std::string fallback_store(std::string_view real_path);
 std::string with_runs_as(std::string_view text, std::size_t run_length,
                          std::string_view root);
 
+// What makes a run of a launcher file of mode `mode` privileged, as the
+// kernel does: set-ID bits, or file capabilities (`capabilities`: the file
+// has some), on a file system that honours them (`nosuid`: it does not);
+// empty
+// where nothing does. Such a run takes no fallback and runs only an
+// absolute target.
+//   04755 => "set-user-ID launcher"   02755 => "set-group-ID launcher"
+//   02745 (no group execute) => ""    0755 with capabilities =>
+//   "launcher with file capabilities" 04755 on a nosuid mount => ""
+std::string privilege_of(unsigned mode, bool nosuid, bool capabilities);
+
 // The problems and notes of the launcher `name`, whose file is `real_path`
 // and whose region is `region`, in the order a run meets them: its store,
-// its working directory, its target. A Windows launcher (`windows`) gets a
-// single note: its paths are not this system's to look at.
+// its working directory, its target. A privileged launcher (`privilege`,
+// from privilege_of) is held to the rules of its runs. A Windows launcher
+// (`windows`) gets a single note: its paths are not this system's to look
+// at.
 std::vector<CheckLine> check_launcher(const std::string& name,
                                       const std::string& real_path,
                                       const region::Region& region,
-                                      bool windows);
+                                      bool windows,
+                                      const std::string& privilege = "");
 
 }  // namespace vostc::relocate

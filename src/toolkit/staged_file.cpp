@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "toolkit/signals_held.h"
 #include "toolkit/temp_name.h"
 #include "toolkit/tool_error.h"
 #include "toolkit/unnamed_file.h"
@@ -42,23 +42,6 @@ constexpr int kNameTries = 100;
 ToolError call_error(const std::string& call) {
   return ToolError(kFailed, call + ": " + std::strerror(errno));
 }
-
-// Holds off every signal that can wait, so that a kill arriving between
-// the steps of putting the file in place takes effect after the last one.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &old_);
-  }
-  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
 
 }  // namespace
 
@@ -159,14 +142,6 @@ void StagedFile::rename_over(const std::string& target) {
   name_.clear();
 }
 
-void lock_directory(int dir_fd, const std::string& dir_name,
-                    std::string_view launcher) {
-  while (::flock(dir_fd, LOCK_EX) != 0)
-    if (errno != EINTR)
-      throw call_error("flock \"" + dir_name + "\"");
-  remove_leftovers(dir_fd, launcher);
-}
-
 namespace {
 
 void write_all(int fd, std::string_view bytes) {
@@ -204,11 +179,12 @@ void remove_leftovers(int dir_fd, std::string_view launcher) {
   while (const dirent* entry = ::readdir(dir))
     if (is_leftover_name(entry->d_name, launcher)) names.push_back(entry->d_name);
   ::closedir(dir);
-  // Only files: a directory or link of that name is someone else's.
+  // Only files of this user's: a directory or link of that name, or a
+  // file of another's, is not what a run of this user left.
   for (const std::string& name : names) {
     struct stat st;
     if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode))
+        S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
       (void)::unlinkat(dir_fd, name.c_str(), 0);
   }
 }

@@ -14,7 +14,7 @@
 // writing (ETXTBSY). A run killed outright (SIGKILL, a crash) may leave such a
 // name behind: a complete copy if it struck between link and rename, a
 // partial private one in the named fallback; the next relocation in the
-// directory removes it (remove_leftovers).
+// directory by the user who owns it removes it (remove_leftovers).
 #pragma once
 
 #include <functional>
@@ -59,15 +59,6 @@ class StagedFile {
   std::string name_;
 };
 
-// Takes the lock on the directory open at `dir_fd` that every run of
-// either tool takes before it replaces a file there, held until the
-// descriptor is closed, and removes what killed runs left there (see
-// remove_leftovers). Waits for the lock; throws ToolError naming
-// `dir_name`. The directory, not the file: a run replaces the file's inode,
-// and a lock on the old one would not stop the next run.
-void lock_directory(int dir_fd, const std::string& dir_name,
-                    std::string_view launcher);
-
 // Puts `bytes` at `target` in the directory open (and locked) at `dir_fd`
 // through a StagedFile, unnamed where the system can link one in and named
 // elsewhere; `finish` gives it its attributes. Throws ToolError, `target`
@@ -86,8 +77,10 @@ void sync_file_system(int dir_fd, const std::string& dir_name);
 
 // Removes from the directory open at `dir_fd` the regular files whose
 // names only a relocation of `launcher` or any other launcher there gives
-// (is_leftover_name). Call it only while holding the directory's lock, so
-// that no running relocation still owns one.
+// (is_leftover_name) and that belong to the user running the tool: a file
+// of such a name that is another user's is theirs to remove, the more so
+// in a sticky directory. Call it only while holding the directory's lock
+// (DirectoryLock), so that no running relocation still owns one.
 void remove_leftovers(int dir_fd, std::string_view launcher);
 
 }  // namespace vostc::toolkit

@@ -1,23 +1,26 @@
 #!/bin/sh
-# Cross-builds the launcher for aarch64, writes a manifest into it and
-# relocates it with the build machine's tools, and runs it under qemu-user:
-# the tools must write a launcher of another architecture that reads its
-# region as the host's launcher does.
-#   sh aarch64_launcher.sh SOURCE_DIR WORK_DIR VOSTC_MAKE VOSTC_RELOCATE PROBE
-# PROBE is a program of the build machine: qemu-user hands the launcher's
-# execve to the kernel, which runs it natively. Exits 77 (skipped) where the
-# cross compiler or qemu-user is missing; scripts/test installs both.
+# Writes a manifest into the launcher cross-built for aarch64 and relocates
+# it with the build machine's tools, and runs it under qemu-user: the tools
+# must write a launcher of another architecture that reads its region as
+# the host's launcher does.
+#   sh aarch64_launcher.sh WORK_DIR BASE VOSTC_MAKE VOSTC_RELOCATE PROBE
+# BASE is the aarch64 vostc-base, which the build makes (tests/cross/
+# builds.cmake), or "none" where the cross compiler is missing. PROBE is a
+# program of the build machine: qemu-user hands the launcher's execve to
+# the kernel, which runs it natively. Exits 77 (skipped) where the cross
+# compiler or qemu-user is missing; scripts/test installs both.
 set -u
 if [ $# -ne 5 ]; then
-  echo "usage: $0 SOURCE_DIR WORK_DIR VOSTC_MAKE VOSTC_RELOCATE PROBE" >&2
+  echo "usage: $0 WORK_DIR BASE VOSTC_MAKE VOSTC_RELOCATE PROBE" >&2
   exit 2
 fi
-src=$1 work=$2 make=$3 relocate=$4 probe=$5
+work=$1 base=$2 make=$3 relocate=$4 probe=$5
 
-for tool in aarch64-linux-gnu-g++ aarch64-linux-gnu-readelf qemu-aarch64; do
-  if ! command -v $tool >/dev/null 2>&1; then
-    echo "skipped: $tool not found (Debian packages g++-aarch64-linux-gnu" \
-         "and qemu-user; scripts/test installs them)"
+for tool in aarch64-linux-gnu-readelf qemu-aarch64; do
+  if ! command -v $tool >/dev/null 2>&1 || [ "$base" = none ]; then
+    echo "skipped: the aarch64 launcher or $tool is missing (Debian packages" \
+         "g++-aarch64-linux-gnu and qemu-user, then build again;" \
+         "scripts/test installs them)"
     exit 77
   fi
 done
@@ -28,14 +31,6 @@ done
 mkdir -p "$work"
 # The launcher finds itself by its real path: so must the expected output.
 work=$(cd "$work" && pwd -P)
-build=$work/build
-# Kept between runs, so that a rerun rebuilds only what changed.
-quiet "configuring the aarch64 build" cmake -S "$src" -B "$build" \
-  -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-aarch64-linux-gnu.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DVOSTC_BUILD_TESTS=OFF
-quiet "building vostc-base for aarch64" \
-  cmake --build "$build" --target vostc-base -j2
-base=$build/vostc-base
 
 # A static executable for the target machine: no program interpreter.
 aarch64-linux-gnu-readelf -h -l "$base" >"$work/elf" 2>&1 ||

@@ -1,9 +1,12 @@
 #!/bin/sh
-# Cross-builds the Windows launcher with mingw-w64, makes and relocates
-# launchers of it with the build machine's tools, and runs them under wine:
-# the Windows host kind, the command line, the environment's names, exit
-# codes, failures and the directory to start in, for real.
-#   sh windows_launcher.sh SOURCE_DIR WORK_DIR VOSTC_MAKE VOSTC_RELOCATE
+# Makes and relocates launchers of the Windows launcher with the build
+# machine's tools, and runs them under wine: the Windows host kind, the
+# command line, the environment's names, exit codes, failures and the
+# directory to start in, for real.
+#   sh windows_launcher.sh WORK_DIR BUILD_DIR TOOLS_DIR VOSTC_MAKE VOSTC_RELOCATE
+# BUILD_DIR holds vostc-base.exe and vostc.exe, and TOOLS_DIR probe.exe and
+# spawn.exe, all made by the build (tests/cross/builds.cmake), or both are
+# "none" where the cross compiler is missing.
 # Wine passes non-ASCII arguments intact only under a UTF-8 locale, gives
 # programs the search path as PATH whatever its Linux spelling, and keeps
 # only the low byte of an exit code as its own status; so the tests run in
@@ -13,19 +16,18 @@
 # pipes open. scripts/test installs wine and the cross compiler; without
 # them this test fails.
 set -u
-if [ $# -ne 4 ]; then
-  echo "usage: $0 SOURCE_DIR WORK_DIR VOSTC_MAKE VOSTC_RELOCATE" >&2
+if [ $# -ne 5 ]; then
+  echo "usage: $0 WORK_DIR BUILD_DIR TOOLS_DIR VOSTC_MAKE VOSTC_RELOCATE" >&2
   exit 2
 fi
-src=$1 work=$2 make=$3 relocate=$4
+work=$1 build=$2 tools=$3 make=$4 relocate=$5
 
-cc=x86_64-w64-mingw32-gcc-posix
 wine=$(command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } ||
        command -v wine)
-if ! command -v $cc >/dev/null 2>&1 || [ -z "$wine" ]; then
-  echo "FAIL: the Windows tests need $cc and wine64 (Debian packages" \
-       "gcc-mingw-w64-x86-64-posix, g++-mingw-w64-x86-64-posix, wine and" \
-       "wine64; scripts/bootstrap installs them)"
+if [ "$build" = none ] || [ -z "$wine" ]; then
+  echo "FAIL: the Windows tests need the mingw-w64 cross compilers and wine64" \
+       "(Debian packages gcc-mingw-w64-x86-64-posix, g++-mingw-w64-x86-64-posix," \
+       "wine and wine64, then build again; scripts/bootstrap installs them)"
   exit 1
 fi
 
@@ -78,21 +80,11 @@ spawn() {
 }
 
 : >"$work/empty"
-build=$work/build
-quiet "configuring the Windows build" cmake -S "$src" -B "$build" \
-  -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-x86_64-w64-mingw32.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DVOSTC_BUILD_TESTS=OFF -DVOSTC_HOST_MAKE="$make"
-quiet "building vostc-base.exe and vostc.exe" \
-  cmake --build "$build" --target vostc-base vostc -j2
 base=$build/vostc-base.exe
+[ -f "$build/vostc.exe" ] || fail "the build made no vostc.exe"
 
-tools=$work/tools
-mkdir -p "$tools"
-for p in probe spawn; do
-  quiet "building $p.exe" $cc -O2 -municode -static -o "$tools/$p.exe" \
-    "$src/tests/windows/$p.c"
-done
-# The first run makes the wine prefix.
+# The first run makes the wine prefix, where the build has not made it
+# (tests/cross/wine_prefix.sh).
 quiet "starting wine" "$wine" "$tools/probe.exe"
 
 # No C runtime of C++, nothing but the system's own libraries.

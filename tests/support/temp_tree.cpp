@@ -14,9 +14,15 @@ namespace fs = std::filesystem;
 
 namespace vostc::testing {
 
+std::string temp_parent() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
 TempDir::TempDir() {
-  char tmpl[] = "/tmp/vostc-test-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp");
+  std::string tmpl = temp_parent() + "/vostc-test-XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr)
+    throw std::runtime_error("mkdtemp " + tmpl);
   path_ = tmpl;
 }
 

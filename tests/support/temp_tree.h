@@ -9,8 +9,11 @@
 
 namespace vostc::testing {
 
-// A fresh directory under /tmp, removed with everything in it (permissions
-// restored first) when the object goes.
+// The directory temporary trees go in: $TMPDIR where it is set, else /tmp.
+std::string temp_parent();
+
+// A fresh directory under temp_parent(), removed with everything in it
+// (permissions restored first) when the object goes.
 class TempDir {
  public:
   TempDir();

@@ -1,4 +1,4 @@
-#include "launcher/command_line.h"
+#include "launcher/windows_command_line.h"
 
 namespace vostc {
 

@@ -1,6 +1,6 @@
 // The command line a Windows launcher hands its target, read back with the
 // C runtime's rules: every argument must come back exactly.
-#include "launcher/command_line.h"
+#include "launcher/windows_command_line.h"
 
 #include <gtest/gtest.h>
 

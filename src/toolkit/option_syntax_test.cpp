@@ -1,4 +1,4 @@
-#include "toolkit/command_line.h"
+#include "toolkit/option_syntax.h"
 
 #include <gtest/gtest.h>
 
