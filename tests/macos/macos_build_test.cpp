@@ -27,7 +27,7 @@ const Arch kArches[] = {{"macos-arm64", {kArm64}},
 class MacosBuild : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (kBuilds.empty()) GTEST_SKIP() << "built without the macOS builds (VOSTC_MACOS=OFF)";
+    if (kBuilds.empty()) GTEST_SKIP() << "the macOS builds are opt-in: configure with -DVOSTC_MACOS=ON";
   }
   static std::string path(const Arch& arch, const char* file) {
     return kBuilds + "/" + arch.dir + "/" + file;
@@ -54,7 +54,9 @@ TEST_F(MacosBuild, FilesAreMachOOfTheirArchitectureAndImportOnlyLibSystem) {
       std::vector<std::uint32_t> cpus;
       for (const SliceBytes& slice : slices_of(bytes)) cpus.push_back(slice.cpu);
       EXPECT_EQ(cpus, arch.cpus);
-      RunResult used = llvm("llvm-objdump", {"--macho", "--dylibs-used", path(arch, file)});
+      // Without --arch all, llvm-objdump reads one slice of a universal file.
+      RunResult used =
+          llvm("llvm-objdump", {"--macho", "--arch", "all", "--dylibs-used", path(arch, file)});
       ASSERT_EQ(used.status, 0) << used.err;
       // One tab-indented line per library, under each slice's name.
       std::vector<std::string> dylibs;
