@@ -271,6 +271,21 @@ long long peak_rss_kib(const Command& c) {
   return peak;
 }
 
+// Forks a child that asks to be traced, stops itself, then execs `c` with
+// its output thrown away; returns its pid.
+pid_t start_traced(Command& c) {
+  const pid_t pid = fork();
+  if (pid < 0) fail("fork: %s", std::strerror(errno));
+  if (pid == 0) {
+    for (int fd = 0; fd < 3; ++fd) dup2(dev_null(), fd);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    raise(SIGSTOP);
+    execve(c.argv[0], c.argv.data(), c.envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
 // The peak resident memory of `c`'s own address space in KiB: its VmHWM,
 // read while it is stopped under ptrace on its way out, the largest of a
 // few runs; -1 where the system allows no tracing. Only the program's own
@@ -279,15 +294,7 @@ long long own_peak_kib(Command& c) {
   if (c.argv.empty()) c.prepare();
   long long peak = -1;
   for (int i = 0; i < 5; ++i) {
-    const pid_t pid = fork();
-    if (pid < 0) fail("fork: %s", std::strerror(errno));
-    if (pid == 0) {
-      for (int fd = 0; fd < 3; ++fd) dup2(dev_null(), fd);
-      if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
-      raise(SIGSTOP);
-      execve(c.argv[0], c.argv.data(), c.envp.data());
-      _exit(127);
-    }
+    const pid_t pid = start_traced(c);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
       if (errno != EINTR) fail("waitpid: %s", std::strerror(errno));
@@ -345,15 +352,7 @@ long long faults_to_execve(Command& c) {
   if (c.argv.empty()) c.prepare();
   std::vector<double> counts;
   for (int i = 0; i < 9; ++i) {
-    const pid_t pid = fork();
-    if (pid < 0) fail("fork: %s", std::strerror(errno));
-    if (pid == 0) {
-      for (int fd = 0; fd < 3; ++fd) dup2(dev_null(), fd);
-      if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
-      raise(SIGSTOP);
-      execve(c.argv[0], c.argv.data(), c.envp.data());
-      _exit(127);
-    }
+    const pid_t pid = start_traced(c);
     int status = 0;
     auto wait_for = [&] {
       while (waitpid(pid, &status, 0) < 0)

@@ -15,6 +15,7 @@ set(vostc_toolkit_sources
   src/toolkit/digest.cpp
   src/toolkit/code_signature.cpp
   src/toolkit/elf_layout.cpp
+  src/toolkit/help_page.cpp
   src/toolkit/launcher_write.cpp
   src/toolkit/macho_layout.cpp
   src/toolkit/pe_layout.cpp
@@ -30,7 +31,9 @@ else()
                                     src/toolkit/sync_file_system_linux.cpp)
 endif()
 add_library(vostc_toolkit STATIC ${vostc_toolkit_sources})
-target_link_libraries(vostc_toolkit PUBLIC vostc_region)
+target_link_libraries(vostc_toolkit PUBLIC vostc_region vostc_fallback)
+# --version of both tools prints the project's version.
+target_compile_definitions(vostc_toolkit PRIVATE VOSTC_VERSION="${PROJECT_VERSION}")
 
 # The manifest's vocabulary and its file syntax, which vostc-make reads
 # and vostc-relocate --show writes.
@@ -46,11 +49,16 @@ add_library(vostc_make_core STATIC
   src/make/command.cpp
   src/make/default_launcher.cpp
   src/make/files.cpp
+  src/make/help.cpp
   src/make/operations.cpp
   src/make/options.cpp
   src/make/warnings.cpp
 )
 target_link_libraries(vostc_make_core PUBLIC vostc_toolkit vostc_manifest)
+# The target whose base launcher vostc-make copies by default.
+include(${CMAKE_CURRENT_LIST_DIR}/VostcTargetName.cmake)
+target_compile_definitions(vostc_make_core PRIVATE
+  VOSTC_HOST_TARGET="${VOSTC_HOST_TARGET}")
 # Where the running vostc-make is, one small unit per platform.
 if(APPLE)
   target_sources(vostc_make_core PRIVATE src/make/own_path_macos.cpp)
@@ -58,18 +66,18 @@ else()
   target_sources(vostc_make_core PRIVATE src/make/own_path_linux.cpp)
 endif()
 
-# vostc_add_tool(NAME MAIN CORE): an installer's tool, built beside vostc
-# and, in static builds, linked statically like it.
+# vostc_add_tool(NAME MAIN CORE): an installer's tool, built beside vostc.
+# It links the system's libraries dynamically, as a distribution's tools
+# do: only a launcher, copied into other packages, has to stand alone.
 function(vostc_add_tool name main core)
   add_executable(${name} ${main})
   target_link_libraries(${name} PRIVATE ${core})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  if(VOSTC_STATIC)
-    target_link_options(${name} PRIVATE -static -Wl,--gc-sections)
-  endif()
+  target_link_options(${name} PRIVATE -Wl,--gc-sections)
 endfunction()
 
 # Writes a manifest into a copy of a prebuilt launcher; installed in bin/,
-# it copies libexec/vostc/vostc unless told otherwise.
+# it copies the host's libexec/vostc/<target>/vostc-base unless told
+# otherwise.
 vostc_add_tool(vostc-make src/make/main.cpp vostc_make_core)

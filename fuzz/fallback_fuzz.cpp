@@ -61,7 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string run(n, '_');
   const bool root_has_underscore = root.find('_') != std::string::npos;
   for (std::string_view s : list) {
-    std::string once = str(rewrite(s));
+    const Bytes rewritten = rewrite(s);
+    // Handed on as a C string: the entry itself, or a NUL-terminated copy.
+    FUZZ_CHECK(rewritten.data() == s.data() ||
+                   rewritten.data()[rewritten.size()] == '\0',
+               s);
+    std::string once = str(rewritten);
     FUZZ_CHECK(once == run_by_run(s, n, root), once, s);
     FUZZ_CHECK(rewrite.changes(s) == (s.find(run) != std::string_view::npos), s);
     if (!root_has_underscore) {
@@ -70,15 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
   }
 
-  std::vector<std::string_view> rewritten = svs(expandFallbackEnv(
-      std::string(n, 'x'), to_array(list), executable, host));
-  FUZZ_CHECK(rewritten.size() == list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    FUZZ_CHECK(rewritten[i] == sv(rewrite(list[i])), rewritten[i], list[i]);
-    FUZZ_CHECK(rewritten[i].data() == list[i].data() ||
-                   rewritten[i].data()[rewritten[i].size()] == '\0',
-               rewritten[i]);
-  }
   arena().release();
   return 0;
 }

@@ -106,7 +106,7 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
            "for the install store\n", 1},
       {"target /t\nexport X=1\n", {m},
        m + ":2: unknown keyword \"export\"; a line is name, target, set, "
-           "set-default, unset, prefix, suffix, add-flag, append-flag, argv0, "
+           "set-default, set-if-empty, unset, prefix, suffix, add-flag, append-flag, argv0, "
            "chdir, clear-env, a # comment or empty\n", 1},
       {"target /t\nclear-env HOME A=B\n", {m},
        m + ":2: the variable name \"A=B\" holds '=', which would end it in the "
@@ -115,12 +115,15 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
        "--clear-env: two spaces in a row; the names are separated by one "
        "space\n", 1},
       {"set X a\n", {m, "--set", "Y", "b"},
-       "no target; give a target row or --target\n", 1},
+       m + ": no target; give it a target row or --target\n", 1},
+      {"", {"--set", "Y", "b"}, "no target; give --target\n", 1},
       {"name vostc\ntarget /t\n", {m},
        m + ":1: the manifest names the launcher \"vostc\" but -o names it \"l\"\n", 1},
       {"target /t\nset X " + too_big + "\n", {m},
        "the manifest needs 5 bytes more than the launcher's region of " +
-           std::to_string(capacity) + " bytes holds\n", 1},
+           std::to_string(capacity) + " bytes holds; shorten it, or build a "
+           "launcher with a larger region (-DVOSTC_REGION_CAPACITY=BYTES) and "
+           "make it from that with --launcher\n", 1},
       {"", {tmp / "none", "--target", "/t"},
        tmp / "none" + ": cannot read: No such file or directory\n", 1},
       // Refused by its size before it is read, let alone parsed.
@@ -332,7 +335,7 @@ TEST(Make, AWindowsLauncherTakesOnlyAnArgumentZeroItCanPass) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     const RunResult r = make({"--launcher", c.launcher, "-o", tmp / "out",
-                              "--target", "@STORE@/bin/t", "--argv0", c.word});
+                              "--target", "@STORE@", "--argv0", c.word});
     EXPECT_EQ(r.err, c.err.empty() ? "" : "vostc-make: " + c.err + "\n");
     EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
   }
@@ -386,43 +389,118 @@ TEST(Make, WritesTheOutputAtomicallyWithMode0755) {
   EXPECT_TRUE(entries(tmp / "d/dir").empty());
 }
 
-// Without --launcher, the launcher installed with vostc-make: found from
-// vostc-make's own file, its links followed, in libexec/vostc/ beside its
-// bin/, or else beside it, as in a build tree.
-TEST(Make, FindsItsDefaultLauncherFromItsOwnFile) {
+// Without --launcher, the base launcher of the host's target, or of the
+// one --for names, installed with vostc-make: found from vostc-make's own
+// file, its links followed, in libexec/vostc/TARGET/ beside its bin/, or
+// else in libexec/vostc/TARGET/ beside it, as in a build tree.
+TEST(Make, FindsItsBaseLauncherFromItsOwnFile) {
   const std::string base = read_file(VOSTC_BASE);
+  const std::string host = VOSTC_HOST_TARGET;
+  const std::string installed = "usr/libexec/vostc/" + host + "/vostc-base";
+  const std::string built = "usr/bin/libexec/vostc/" + host + "/vostc-base";
+  const std::string other = "usr/libexec/vostc/other-x/vostc-base.exe";
   struct Case {
     const char* what;
     std::vector<std::string> launchers;  // relative to the tree
-    std::string copied;                  // the one whose bytes OUTPUT has
+    std::vector<std::string> options;
+    std::string copied;  // the one whose bytes OUTPUT has; empty: none
   } cases[] = {
-      {"installed", {"usr/libexec/vostc/vostc"}, "usr/libexec/vostc/vostc"},
-      {"a build tree", {"usr/bin/vostc"}, "usr/bin/vostc"},
-      {"both", {"usr/bin/vostc", "usr/libexec/vostc/vostc"},
-       "usr/libexec/vostc/vostc"},
-      {"neither", {}, ""},
+      {"installed", {installed}, {}, installed},
+      {"a build tree", {built}, {}, built},
+      {"both", {built, installed}, {}, installed},
+      {"another target", {installed, other}, {"--for", "other-x"}, other},
+      {"the host's, named", {installed, other}, {"--for", host}, installed},
+      {"neither", {other}, {}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir tmp;
     copy_executable(VOSTC_MAKE, tmp / "usr/bin/vostc-make");
     // Each launcher ends in its own name, which tells the copies apart.
-    for (const std::string& l : c.launchers) write_file(tmp / l, base + l, 0755);
+    for (const std::string& l : c.launchers) {
+      std::filesystem::create_directories(std::filesystem::path(tmp / l).parent_path());
+      write_file(tmp / l, base + l, 0755);
+    }
     // Run through a link from elsewhere, which must not count as its place.
     std::filesystem::create_directories(tmp / "link");
     std::filesystem::create_symlink(tmp / "usr/bin/vostc-make", tmp / "link/vostc-make");
-    RunResult r = run({tmp / "link/vostc-make",
-                       {"vostc-make", "-o", tmp / "l", "--target", "/t"}, {}, "", {}});
+    std::vector<std::string> argv = {"vostc-make", "-o", tmp / "l", "--target", "/t"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    RunResult r = run({tmp / "link/vostc-make", argv, {}, "", {}});
     if (c.copied.empty()) {
-      EXPECT_EQ(r.err, "vostc-make: no launcher to copy: neither " +
-                           tmp / "usr/libexec/vostc/vostc" + " nor " +
-                           tmp / "usr/bin/vostc" + " exists; give --launcher FILE\n");
+      EXPECT_EQ(r.err, "vostc-make: no base launcher for " + host + " in " +
+                           tmp / "usr/libexec/vostc/" + host + " nor " +
+                           tmp / "usr/bin/libexec/vostc/" + host +
+                           " (installed: other-x); give --for TARGET or "
+                           "--launcher FILE\n");
       EXPECT_EQ(r.status, 1);
       continue;
     }
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(outside_region(read_file(tmp / "l")), outside_region(base + c.copied));
+
   }
+}
+
+// --list-targets: every target with a base launcher, by name, the
+// installed one before the build tree's; --for takes only a target's name.
+TEST(Make, ListsTheTargetsItHasLaunchersFor) {
+  TempDir tmp;
+  copy_executable(VOSTC_MAKE, tmp / "usr/bin/vostc-make");
+  const std::string host = VOSTC_HOST_TARGET;
+  std::map<std::string, std::string> expected;  // target => its line
+  for (const std::string& l : std::vector<std::string>{
+           "usr/libexec/vostc/" + host + "/vostc-base", "usr/libexec/vostc/other-x/vostc-base.exe",
+        "usr/bin/libexec/vostc/" + host + "/vostc-base",
+        "usr/bin/libexec/vostc/built-only/vostc-base"}) {
+    std::filesystem::create_directories(std::filesystem::path(tmp / l).parent_path());
+    write_file(tmp / l, "x", 0755);
+    const std::string target = std::filesystem::path(l).parent_path().filename();
+    expected.emplace(target, target + " " + tmp / l +
+                                 (target == host ? " (default)\n" : "\n"));
+  }
+  std::filesystem::create_directories(tmp / "usr/libexec/vostc/empty");
+  std::string lines;
+  for (const auto& [target, line] : expected) lines += line;
+  RunResult r = run({tmp / "usr/bin/vostc-make", {"vostc-make", "--list-targets"}, {}, "", {}});
+  EXPECT_EQ(r.out, lines);
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  for (const char* name : {"..", "a/b", ""}) {
+    r = run({tmp / "usr/bin/vostc-make",
+             {"vostc-make", "--for", name, "-o", tmp / "l", "--target", "/t"}, {}, "", {}});
+    EXPECT_EQ(r.status, 2) << name;
+  }
+  r = make({"--list-targets", "-o", tmp / "l"});
+  EXPECT_EQ(r.err, "vostc-make: --list-targets takes no other option nor operand "
+                   "(see vostc-make --help)\n");
+  r = make({"--for", host, "--launcher", VOSTC_BASE, "-o", tmp / "l", "--target", "/t"});
+  EXPECT_EQ(r.err, "vostc-make: --for and --launcher: give one (see vostc-make --help)\n");
+  EXPECT_FALSE(std::filesystem::exists(tmp / "l"));
+}
+
+// A Windows launcher: -d names it NAME.exe, and a manifest written for
+// Linux is warned of, and refused with --strict.
+TEST(Make, MakesWindowsLaunchersAsWindowsNamesThem) {
+  const std::string windows = std::string(VOSTC_TARGETS_DIR) + "/windows-x86_64/vostc-base.exe";
+  if (!std::filesystem::exists(windows)) GTEST_SKIP() << "no Windows base launcher built";
+  TempDir tmp;
+  std::filesystem::create_directories(tmp / "bin");
+  write_file(tmp / "a.manifest", "target @STORE@\\a.exe\n");
+  write_file(tmp / "b.manifest", "name bee\ntarget @STORE@\\b.exe\n");
+  write_file(tmp / "posix.manifest", "target @STORE@/bin/p\n");
+  RunResult r = make({"--launcher", windows, "-d", tmp / "bin", tmp / "a.manifest",
+                      tmp / "b.manifest"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(entries(tmp / "bin"), (std::set<std::string>{"a.exe", "bee.exe"}));
+  r = make({"--launcher", windows, "-o", tmp / "p.exe", tmp / "posix.manifest"});
+  EXPECT_EQ(r.err, "vostc-make: " + tmp / "posix.manifest" + ":1: warning: @STORE@/ goes on "
+                   "as the other system's paths do, but this is a Windows launcher; "
+                   "write @STORE@\\\n");
+  EXPECT_EQ(r.status, 0);
+  r = make({"--strict", "--launcher", windows, "-o", tmp / "q.exe", tmp / "posix.manifest"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "q.exe"));
 }
 
 // --help wins over mistakes; output that cannot be written fails the run.
@@ -430,7 +508,8 @@ TEST(Make, HelpAndOutputThatCannotBeWritten) {
   RunResult help = make({"--frob", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.substr(0, help.out.find('\n')),
-            "Usage: vostc-make [--launcher FILE] -o OUTPUT [MANIFEST] [OPTIONS]");
+            "Usage: vostc-make [--for TARGET | --launcher FILE] -o OUTPUT [MANIFEST] "
+            "[OPTIONS]");
   // An option's argument is not an option.
   TempDir tmp;
   RunResult flag = make({"--launcher", VOSTC_BASE, "-o", tmp / "l", "--target",
@@ -503,12 +582,14 @@ TEST(MakeBatch, OneRefusedWritesNone) {
   write_file(tmp / "bad.manifest", "target t\n");
   write_file(tmp / "twin.manifest", "name good\ntarget /u\n");
   write_file(tmp / "a b.manifest", "target /t\n");
+  write_file(tmp / "aimless.manifest", "set A b\n");
   const std::string big(region::find_region(read_file(VOSTC_BASE)).capacity, 'a');
   write_file(tmp / "big.manifest", "target /t\nset X " + big + "\n");
   RunResult r = make({"--launcher", VOSTC_BASE, "-d", tmp / "bin",
                       tmp / "good.manifest", tmp / "bad.manifest",
                       tmp / "twin.manifest", tmp / "a b.manifest",
-                      tmp / "big.manifest", tmp / "none.manifest"});
+                      tmp / "big.manifest", tmp / "none.manifest",
+                      tmp / "aimless.manifest"});
   EXPECT_EQ(r.status, 1);
   const std::string m = "vostc-make: " + tmp.path() + "/";
   const std::string err = r.err;
@@ -522,7 +603,8 @@ TEST(MakeBatch, OneRefusedWritesNone) {
                "a name row\n",
            m + "big.manifest: the manifest needs ",
            m + "none.manifest: cannot read: No such file or directory\n",
-           std::string("vostc-make: 5 of 6 manifests refused; nothing written\n")})
+           m + "aimless.manifest: no target; give it a target row\n",
+           std::string("vostc-make: 6 of 7 manifests refused; nothing written\n")})
     EXPECT_NE(err.find(line), std::string::npos) << line << "\nin\n" << err;
   EXPECT_EQ(entries(tmp / "bin"), std::set<std::string>{"old"});
 
@@ -673,6 +755,46 @@ TEST(MakeWarnings, WarnOrRefuseWithStrict) {
       {"argv0 invoked\nargv0 tool", ""},
       {"target @STORE@/none", ""},
       {"target /none\ntarget /bin/sh", ""},
+      {"set PATH /opt/x/bin:",
+       "the search path PATH gets an empty element from a ':' at its end, which "
+       "it takes for the working directory; remove the extra ':'"},
+      {"prefix PATH : /opt/x/bin:",
+       "the search path PATH gets an empty element from a ':' at its end, which "
+       "it takes for the working directory; remove the extra ':'"},
+      {"suffix X : :/a",
+       "the search path X gets an empty element from a ':' at its start, which "
+       "it takes for the working directory; remove the extra ':'"},
+      {"set-default XDG_DATA_DIRS /a::/b",
+       "the search path XDG_DATA_DIRS gets an empty element from \"::\", which "
+       "it takes for the working directory; remove the extra ':'"},
+      {"prefix PATH :: /x",
+       "the separator \"::\" is 2 bytes, all put between the values; a list's "
+       "separator is one byte: prefix PATH : ..."},
+      {"set A @store@/x", "\"@store@\" is not the install store, which is "
+                          "spelled in capitals; write @STORE@"},
+      {"set A @STORE/x", "\"@STORE\" is not the install store; write @STORE@"},
+      {"add-flag STORE@/x", "\"STORE@\" is not the install store; write @STORE@"},
+      {"chdir /opt@STORE@/x",
+       "@STORE@ after 't' does not begin a path, so the store's path is put "
+       "inside another; write @STORE@ at the start of the path, after ':', '=' "
+       "or a space"},
+      {"set A \"hello world\"",
+       "the value is in quotes, which are kept: a row takes the rest of the "
+       "line as it stands; write it without them: hello world"},
+      {"add-flag '-v'",
+       "the value is in quotes, which are kept: a row takes the rest of the "
+       "line as it stands; write it without them: -v"},
+      {"clear-env HOME,TERM", "clear-env keeps a variable named \"HOME,TERM\", "
+                              "',' and all; separate names by one space"},
+      {"clear-env HOME L?_ALL",
+       "clear-env keeps a variable named \"L?_ALL\": only a final '*' makes a "
+       "pattern, and '?' stands for itself"},
+      {"set ADDR ::1", ""},
+      {"set TZ :/etc/localtime", ""},
+      {"prefix FLAGS , -x,", ""},
+      {"add-flag --root=@STORE@ x:@STORE@/y", ""},
+      {"set A \"a\" and \"b\"x", ""},
+      {"clear-env HOME LC_*", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
@@ -721,7 +843,7 @@ TEST(ToolCommandLines, BothToolsFollowOneConvention) {
     SCOPED_TRACE(tool);
     const std::string name = std::filesystem::path(tool).filename();
     const RunResult version = run({tool, {name, "--version"}, {}, "", {}});
-    EXPECT_EQ(version.out, name + " (vostc): manifest region version 1\n");
+    EXPECT_EQ(version.out, name + " (vostc) " VOSTC_VERSION ", manifest region version 1\n");
     EXPECT_EQ(version.status, 0);
     const RunResult help = run({tool, {name, "-h"}, {}, "", {}});
     EXPECT_TRUE(help.out.starts_with("Usage: " + name)) << help.out;

@@ -69,6 +69,19 @@ TEST(Operations, EachAgainstUnsetEmptyAndSet) {
       {"clear-env HOME X", std::nullopt, "", "old"},
       {"clear-env HOME", std::nullopt, std::nullopt, std::nullopt},
       {"clear-env", std::nullopt, std::nullopt, std::nullopt},
+      // A pattern keeps every name it begins, and no name shorter than it.
+      {"clear-env HOME X*", std::nullopt, "", "old"},
+      {"clear-env *", std::nullopt, "", "old"},
+      {"clear-env XY*", std::nullopt, std::nullopt, std::nullopt},
+      {"set-if-empty X a", "a", "a", "old"},
+      // An element already there moves to where the new one goes; only
+      // whole elements compare, byte for byte.
+      {"prefix X : old", "old", "old", "old"},
+      {"suffix X : x:old", "x:old", "x:old", "x:old"},
+      {"prefix X : OLD:old/", "OLD:old/", "OLD:old/", "OLD:old/:old"},
+      {"set X $X:/b:/a\nprefix X : /a", "/a::/b", "/a::/b", "/a:old:/b"},
+      {"set X /a:$X:/a\nsuffix X : /a", ":/a", ":/a", "old:/a"},
+      {"prefix X :: old", "old", "old", "old"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
@@ -100,20 +113,23 @@ TEST(Operations, ClearEnvKeepsOnlyTheNamedVariables) {
       "target @STORE@/bin/probe\n"
       "set EARLY e\n"
       "set KEPT_SET k\n"
-      "clear-env HOME EMPTY KEPT_SET ABSENT\n"
+      "clear-env HOME EMPTY KEPT_SET ABSENT LC_*\n"
       "set LATE $HOME$DROP$EARLY\n");
   ASSERT_EQ(m.made.status, 0) << m.made.err;
   const std::vector<std::string> env = {"HOME=/h", "EMPTY=", "DROP=1",
-                                        "PATH=/bin"};
+                                        "PATH=/bin", "LC_ALL=C", "LC=1",
+                                        "LC_TIME=t"};
   RunResult shown = run({m.launcher, {"l", "----env"}, env, "", {}});
-  EXPECT_EQ(shown.out, "HOME=/h\nEMPTY=\nKEPT_SET=k\nLATE=/h\n");
+  EXPECT_EQ(shown.out,
+            "HOME=/h\nEMPTY=\nLC_ALL=C\nLC_TIME=t\nKEPT_SET=k\nLATE=/h\n");
   EXPECT_EQ(shown.status, 0);
   RunResult ran = run({m.launcher, {"l"}, env, "", {}});
   ASSERT_EQ(ran.status, 0) << ran.err;
   std::vector<std::string> got;
   for (const std::string& line : lines(ran.out))
     if (line.starts_with("env:")) got.push_back(line.substr(4));
-  EXPECT_EQ(got, (std::vector<std::string>{"HOME=/h", "EMPTY=", "KEPT_SET=k",
+  EXPECT_EQ(got, (std::vector<std::string>{"HOME=/h", "EMPTY=", "LC_ALL=C",
+                                           "LC_TIME=t", "KEPT_SET=k",
                                            "LATE=/h"}));
 }
 

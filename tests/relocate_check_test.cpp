@@ -81,9 +81,10 @@ TEST(RelocateCheck, ReportsEachProblemOfATreeWithWhatToDo) {
          fs::create_symlink(L, R + "/../X/bin/tool");
          return R + "/../X/bin/tool";
        },
-       "L: not relocated; it falls back on the store R/3 (../3 beside its own "
-       "file), which exists; relocate it to its store: vostc-relocate L STORE\n",
-       1},
+       "L: note: not relocated; it falls back on the store R/3 (../3 beside "
+       "its own file), which exists\n"
+       "1 launcher checked, no problem found (1 note)\n",
+       0},
       {"on its fallback, which is missing", kTarget,
        [](auto& R, auto& L) { fs::remove_all(R + "/3"); return L; },
        "L: not relocated; it falls back on the store R/3 (../3 beside its own "
@@ -111,8 +112,8 @@ TEST(RelocateCheck, ReportsEachProblemOfATreeWithWhatToDo) {
        1},
       {"target missing under the fallback store", kTarget,
        [](auto& R, auto& L) { fs::remove(R + "/3/pkg/prog"); return L; },
-       "L: not relocated; it falls back on the store R/3 (../3 beside its own "
-       "file), which exists; relocate it to its store: vostc-relocate L STORE\n"
+       "L: note: not relocated; it falls back on the store R/3 (../3 beside "
+       "its own file), which exists\n"
        "L: its target R/3/pkg/prog (under the fallback store) does not exist; "
        "install it in the store, or relocate the launcher to the store that "
        "holds it\n",
@@ -190,6 +191,13 @@ TEST(RelocateCheck, ReportsEachProblemOfATreeWithWhatToDo) {
     EXPECT_EQ(r.out, want);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, c.status);
+    // --strict: a note fails the check as a problem does, and then no
+    // summary says that no problem was found.
+    const bool noted = want.find(": note: ") != std::string::npos;
+    if (noted && c.status == 0) want.erase(want.rfind('\n', want.size() - 2) + 1);
+    r = tool(VOSTC_RELOCATE, {"--check", "--strict", operand});
+    EXPECT_EQ(r.out, want);
+    EXPECT_EQ(r.status, noted ? 1 : c.status);
   }
 }
 

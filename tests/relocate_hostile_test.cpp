@@ -24,6 +24,7 @@
 #include <map>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "support/process.h"
 #include "support/seed.h"
@@ -358,6 +359,98 @@ TEST(RelocateHostile, KillsLeaveNoTemporaryCopyBehind) {
               outcomes[0], outcomes[1]);
 }
 
+// A directory operand is relocated under one lock with one sync, and gives
+// each launcher the very bytes a relocation of it alone gives; killed at
+// random moments, it leaves every launcher whole, as it was or relocated,
+// and at most SIGKILL's copies behind, which the next run removes.
+TEST(RelocateHostile, ADirectoryAsOneRelocationAndKilledAnywhere) {
+  TempDir tmp;
+  constexpr int kLaunchers = 40;
+  std::vector<std::string> manifests;
+  for (int i = 0; i < kLaunchers; ++i) {
+    const std::string m = tmp / ("m/l" + std::to_string(100 + i) + ".manifest");
+    write_file(m, "target @STORE@/bin/t" + std::to_string(i) +
+                      "\nprefix P : @STORE@/" + std::string(i, 'x') + "\n");
+    manifests.push_back(m);
+  }
+  std::vector<std::string> make = {"--launcher", VOSTC_BASE, "-d", tmp / "made"};
+  make.insert(make.end(), manifests.begin(), manifests.end());
+  fs::create_directories(tmp / "made");
+  ASSERT_EQ(relocate(make, {}, VOSTC_MAKE).status, 0);
+  const std::vector<std::string> names = entries(tmp / "made");
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(kLaunchers));
+  std::vector<std::string> original, relocated;
+  std::string report;
+  fs::create_directories(tmp / "alone");
+  for (const std::string& name : names) {
+    original.push_back(read_file(tmp / ("made/" + name)));
+    const std::string alone = tmp / ("alone/" + name);
+    write_file(alone, original.back(), 0755);
+    ASSERT_EQ(relocate({alone, "/opt/pkg"}).status, 0);
+    relocated.push_back(read_file(alone));
+    report += tmp / ("made/" + name) + ": 2 slots relocated to /opt/pkg\n";
+  }
+  const auto started = std::chrono::steady_clock::now();
+  RunResult r = relocate({tmp / "made", "/opt/pkg"});
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  EXPECT_EQ(r.out, report);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_TRUE(read_file(tmp / ("made/" + names[i])) == relocated[i]);
+    EXPECT_EQ(mode_of(tmp / ("made/" + names[i])) & 07777, 0755u);
+  }
+
+  const std::string dir = tmp / "killed";
+  fs::create_directories(dir);
+  const unsigned seed = test_seed();
+  SCOPED_TRACE(seed_note(seed));
+  std::mt19937 random(seed);
+  // From the start to a little past the end of a whole run, however long
+  // a run takes on this machine.
+  std::uniform_int_distribution<long> delay_us(0, took.count() * 5 / 4);
+  const int signals[] = {SIGKILL, SIGTERM, SIGHUP};
+  int whole_runs = 0, launchers_relocated = 0;
+  for (int round = 0; round < 30; ++round) {
+    const int signal = signals[round % 3];
+    SCOPED_TRACE("round " + std::to_string(round) + ", signal " +
+                 std::to_string(signal));
+    for (std::size_t i = 0; i < names.size(); ++i)
+      write_file(dir + "/" + names[i], original[i], 0755);
+    Child child({dir, "/opt/pkg"});
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    child.kill(signal);
+    const RunResult killed = child.wait();
+    whole_runs += killed.status == 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      const std::string bytes = read_file(dir + "/" + names[i]);
+      ASSERT_TRUE(bytes == original[i] || bytes == relocated[i]) << bytes.size();
+      if (killed.status == 0) {
+        EXPECT_TRUE(bytes == relocated[i]);
+      }
+      launchers_relocated += bytes == relocated[i];
+    }
+    // Only SIGKILL leaves anything: copies, and the lock file, which the
+    // next run takes over.
+    for (const std::string& name : entries(dir))
+      if (!std::binary_search(names.begin(), names.end(), name)) {
+        EXPECT_EQ(signal, SIGKILL) << name;
+        EXPECT_TRUE(name.rfind(".vostc-new-", 0) == 0 || name == ".vostc-lock")
+            << name;
+      }
+    // The next run finishes the job and removes what the killed one left.
+    ASSERT_EQ(relocate({dir, "/opt/pkg"}).status, 0);
+    EXPECT_EQ(entries(dir), names);
+    for (std::size_t i = 0; i < names.size(); ++i)
+      EXPECT_TRUE(read_file(dir + "/" + names[i]) == relocated[i]) << names[i];
+  }
+  std::printf("kills: %d runs finished, %d of %d launchers relocated\n",
+              whole_runs, launchers_relocated, 30 * kLaunchers);
+}
+
 // What a run killed between link and rename left, or what earlier versions
 // left under the launcher's own name, goes with the next relocation there.
 TEST(RelocateHostile, TheNextRelocationRemovesWhatKilledRunsLeft) {
@@ -377,12 +470,12 @@ TEST(RelocateHostile, TheNextRelocationRemovesWhatKilledRunsLeft) {
 
 // Clean-up takes only what the running user's own runs leave: a file of
 // such a name that belongs to another user stays, in a sticky directory
-// or not, whichever tool runs there.
+// or not, whichever tool runs there, on a launcher or on its directory.
 TEST(RelocateHostile, LeftoversOfOtherUsersStay) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
   const Ids nobody = user("nobody");
   for (mode_t dir_mode : {01777, 0755}) {
-    for (const char* tool : {VOSTC_RELOCATE, VOSTC_MAKE}) {
+    for (const char* tool : {VOSTC_RELOCATE, VOSTC_MAKE, "directory"}) {
       SCOPED_TRACE(std::to_string(dir_mode) + " " + tool);
       TempDir tmp;
       const std::string dir = tmp / "R/bin";
@@ -399,7 +492,8 @@ TEST(RelocateHostile, LeftoversOfOtherUsersStay) {
                      {"vostc-make", "--launcher", VOSTC_BASE, "-o", launcher,
                       "--target", "/t"},
                      {}, "", {}})
-              : relocate({launcher, "/opt/pkg"});
+              : relocate({tool == std::string("directory") ? dir : launcher,
+                          "/opt/pkg"});
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(entries(dir), (std::vector<std::string>{".vostc-new-Ab12Cd",
                                                         ".vostc-relocate-x1Y2z3",
@@ -453,17 +547,33 @@ TEST(RelocateHostile, TheDirectoryLockWaitsAloudAndGivesUp) {
   EXPECT_EQ(r.err, "vostc-make: " + waiting + "1 s (--wait SECONDS)\n" +
                        "vostc-make: " + launcher + ": cannot write: " + gave_up);
   EXPECT_EQ(r.status, 1);
+  // A directory operand takes the same lock, once for all its launchers.
+  r = relocate({"--wait=1", dir, "/opt/b"}, limited);
+  EXPECT_EQ(r.err, "vostc-relocate: " + waiting + "1 s (--wait SECONDS)\n" +
+                       "vostc-relocate: cannot replace the launchers in \"" +
+                       dir + "\": " + gave_up);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(read_file(launcher) == before);
-
-  // Released while a run waits: that run goes on.
-  Child waiter({launcher, "/opt/c"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   close(held);
-  r = waiter.wait();
-  EXPECT_EQ(r.err, "vostc-relocate: " + waiting + "60 s (--wait SECONDS)\n");
-  EXPECT_EQ(r.out, launcher + ": 1 slot relocated to /opt/c\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(entries(dir), std::vector<std::string>{"vostc"});
+
+  // Released while a run waits: that run goes on, for a launcher or for
+  // its directory.
+  for (const auto& [operand, store, report] :
+       {std::tuple{launcher, "/opt/c", ": 1 slot relocated to /opt/c\n"},
+        std::tuple{dir, "/opt/e", ": 1 slot relocated from /opt/c to /opt/e\n"}}) {
+    SCOPED_TRACE(operand);
+    const int holder = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    Child waiter({operand, store});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    close(holder);
+    r = waiter.wait();
+    EXPECT_EQ(r.err, "vostc-relocate: " + waiting + "60 s (--wait SECONDS)\n");
+    EXPECT_EQ(r.out, launcher + report);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"vostc"});
+  }
 
   for (const char* tool : {VOSTC_RELOCATE, VOSTC_MAKE}) {
     for (std::string bad : {"x", "-1", "1.5", "", "99999999999999999999"}) {
@@ -565,8 +675,10 @@ TEST(RelocateHostile, TooLittleMemoryIsAClearError) {
   // hold whatever the launcher's own size.
   const std::string original = read_file(launcher) + std::string(2 << 20, '\0');
   int out_of_memory = 0;
-  for (rlim_t limit : {1'500'000, 2'000'000, 3'000'000, 4'000'000, 6'000'000,
-                       8'000'000, 12'000'000}) {
+  // The tool is linked to the system's shared libraries, which take about
+  // 6 MB of address space before it runs at all; the limits start above.
+  for (rlim_t limit : {8'000'000, 9'000'000, 10'000'000, 12'000'000, 16'000'000,
+                       24'000'000}) {
     SCOPED_TRACE(limit);
     write_file(launcher, original, 0755);
     RunResult r = relocate({launcher, "/opt/pkg"}, [limit] {

@@ -123,11 +123,11 @@ TEST(EnvEntries, RewritingInPlaceAgreesWithRewritingEveryEntry) {
     const FallbackRewriter rewriter =
         expandFallback(prefix, launcher, HostKind::Posix);
     EnvMap map = seedEnvMap(c_env(inherited).data(), false);
-    const std::vector<std::string_view> expected = svs(expandFallbackEnv(
-        prefix, map.render(), launcher, HostKind::Posix));
+    std::vector<std::string> expected;
+    for (Bytes e : map.render()) expected.push_back(str(rewriter(e)));
     EnvEntries env = map.take_entries();
     rewrite_entries(rewriter, env);
-    EXPECT_EQ(strings(env.views()), strings(expected));
+    EXPECT_EQ(strings(env.views()), expected);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "env/env_map.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "base/words.h"
@@ -123,6 +124,16 @@ bool EnvMap::has_name(size_t binding, Bytes name) const {
   return entry[name.size()] == '=';
 }
 
+// Like has_name, for the first bytes of the name only; a name shorter than
+// `begins` meets its '=' first, which `begins` does not hold.
+bool EnvMap::has_prefix(size_t binding, Bytes begins) const {
+  const char* entry = list_.entries[binding];
+  for (size_t i = 0; i < begins.size(); ++i)
+    if (entry[i] == '=' || name_byte(entry[i]) != name_byte(begins[i]))
+      return false;
+  return true;
+}
+
 uint32_t EnvMap::slot_value(uint64_t h, size_t binding) const {
   // The slot count stays below 2^32, so `shift_` does too.
   const uint32_t tag = static_cast<uint32_t>(h >> (32 + shift_));
@@ -214,7 +225,12 @@ void EnvMap::unset_all_but(Bytes names) {
   for (Bytes rest = names; !rest.empty();) {
     const size_t space = rest.find(' ');
     const Bytes name = rest.substr(0, space);
-    if (!name.contains('=') && !name.contains('\0')) {
+    if (!name.empty() && name.back() == '*') {
+      // A pattern keeps every name it begins, compared as names are.
+      const Bytes begins = name.substr(0, name.size() - 1);
+      for (size_t b = 0; b < list_.size(); ++b)
+        if (has_prefix(b, begins)) keep[b] = true;
+    } else if (!name.contains('=') && !name.contains('\0')) {
       const uint32_t s = slots_[slot_of(name, hash(name))];
       if (s != 0) keep[binding_of(s)] = true;
     }
@@ -425,14 +441,72 @@ namespace {
 // once and never moved as it grows.
 constexpr size_t kExpansionRoom = 256;
 
+// Where `separator` next begins in `text` at or after `from`, or npos.
+size_t find_separator(Bytes text, Bytes separator, size_t from) {
+  for (size_t at = text.find(separator[0], from); at != Bytes::npos;
+       at = text.find(separator[0], at + 1))
+    if (text.substr(at).starts_with(separator)) return at;
+  return Bytes::npos;
+}
+
+// Any order serves, so long as equal elements sort together.
+int compare_elements(const void* a, const void* b) {
+  const Bytes& x = *static_cast<const Bytes*>(a);
+  const Bytes& y = *static_cast<const Bytes*>(b);
+  if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+  return x.empty() ? 0 : memcmp(x.data(), y.data(), x.size());
+}
+
+// The elements of `old` that `added` does not hold, each with the
+// separator on the side that joins it to `added` (after it for a prefix):
+// an element already there moves, as other wrapper generators have it, so
+// that making a launcher again over its own environment does not grow a
+// search path. The added elements are sorted once, so that a long list on
+// both sides costs no more than sorting it.
+void join_others(Text& entry, Bytes old, Bytes separator, Bytes added,
+                 bool prefix) {
+  auto put = [&](Bytes element) {
+    if (prefix) entry += separator;
+    entry += element;
+    if (!prefix) entry += separator;
+  };
+  // Without a separator there are no elements to compare.
+  if (separator.empty()) {
+    put(old);
+    return;
+  }
+  Array<Bytes> sorted;
+  for (size_t from = 0;;) {
+    const size_t at = find_separator(added, separator, from);
+    const size_t end = at == Bytes::npos ? added.size() : at;
+    sorted.push_back(Bytes(added.data() + from, end - from));
+    if (at == Bytes::npos) break;
+    from = at + separator.size();
+  }
+  qsort(sorted.data(), sorted.size(), sizeof(Bytes), compare_elements);
+  for (size_t from = 0;;) {
+    const size_t at = find_separator(old, separator, from);
+    const size_t end = at == Bytes::npos ? old.size() : at;
+    const Bytes element(old.data() + from, end - from);
+    if (bsearch(&element, sorted.data(), sorted.size(), sizeof(Bytes),
+                compare_elements) == nullptr)
+      put(element);
+    if (at == Bytes::npos) break;
+    from = at + separator.size();
+  }
+}
+
 }  // namespace
 
 void apply_env_operation(EnvMap& map, const Operation& op, bool secure) {
   const Bytes name = op.field[0];
   switch (op.op) {
-    case Op::SetDefault: {
+    case Op::SetDefault:
+    case Op::SetIfEmpty: {
       Bytes bound;
-      if (map.lookup_name(name, bound)) return;
+      if (map.lookup_name(name, bound) &&
+          (op.op == Op::SetDefault || !bound.empty()))
+        return;
       [[fallthrough]];
     }
     case Op::Set: {
@@ -474,18 +548,14 @@ void apply_env_operation(EnvMap& map, const Operation& op, bool secure) {
                  old.size());
       entry += name;
       entry += '=';
-      if (joined && op.op == Op::Suffix) {
-        entry += old;
-        entry += separator;
-      }
-      entry += value.view();
-      if (joined && op.op == Op::Prefix) {
-        entry += separator;
-        entry += old;
-      }
+      if (op.op == Op::Prefix) entry += value.view();
+      if (joined)
+        join_others(entry, old, separator, value.view(), op.op == Op::Prefix);
+      if (op.op == Op::Suffix) entry += value.view();
       map.set(entry.finish(), name.size());
       return;
     }
+
     default:
       return;
   }

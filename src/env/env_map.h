@@ -114,7 +114,8 @@ class EnvMap {
   void unset(Bytes name);
 
   // Takes every binding away but those of `names` (separated by single
-  // spaces; empty: all of them go).
+  // spaces; empty: all of them go). A name ending in '*' keeps every name
+  // that begins with the bytes before it: "LC_*" keeps LC_ALL and LC_TIME.
   void unset_all_but(Bytes names);
 
   size_t size() const { return list_.size(); }
@@ -132,6 +133,7 @@ class EnvMap {
   // The slot that holds `name`, or the empty slot where it would go.
   size_t slot_of(Bytes name, uint64_t h) const;
   bool has_name(size_t binding, Bytes name) const;
+  bool has_prefix(size_t binding, Bytes begins) const;
   uint32_t slot_value(uint64_t h, size_t binding) const;
   size_t binding_of(uint32_t slot) const;
   void store(Bytes entry, size_t name_length, uint64_t h, bool may_hold_nul);
@@ -169,11 +171,15 @@ Array<Bytes> expandEnv(EnvMap& map, Slice<EnvSetting> settings);
 // that do not touch the environment are passed over.
 //   set NAME T          NAME = T expanded
 //   set-default NAME T  the same, where NAME is unbound
+//   set-if-empty NAME T the same, where NAME is unbound or empty
 //   unset NAME          NAME unbound
 //   prefix NAME SEP T   NAME = v SEP old, or v where NAME is unbound or
-//                       empty; nothing where v, T expanded, is empty
+//                       empty; nothing where v, T expanded, is empty. An
+//                       element of old (split at SEP) that v holds too is
+//                       left out of old: it moves to where v puts it
 //   suffix NAME SEP T   NAME = old SEP v, likewise
-//   clear-env NAMES     every binding but those of NAMES taken away
+//   clear-env NAMES     every binding but those of NAMES taken away; a
+//                       NAME ending in '*' keeps each name it begins
 // A search path reads an empty or relative element against the current
 // directory, which in a privileged run (`secure`) belongs to whoever runs
 // the launcher. There, an empty ':'-separated element that a $NAME

@@ -389,5 +389,44 @@ TEST(ExpandEnvTest, SecureRunsDropOnlyWhatAbsentValuesLeave) {
   }
 }
 
+// A prefix or suffix takes out of the old value every element the added
+// value holds, so that the element moves; only whole elements compare,
+// byte for byte, at the row's separator, and a privileged run does the
+// same with what it adds.
+TEST(ExpandEnvTest, PrefixAndSuffixMoveAnElementAlreadyThere) {
+  struct Case {
+    Op op;
+    const char *sep, *old, *text, *want;
+  } cases[] = {
+      {Op::Prefix, ":", "/usr/bin:/usr/local/bin", "/usr/local/bin",
+       "/usr/local/bin:/usr/bin"},
+      {Op::Suffix, ":", "/a:/b:/a", "/a", "/b:/a"},
+      {Op::Prefix, ":", "/a::/b", "/b", "/b:/a:"},
+      {Op::Prefix, ":", "/a:", "/a", "/a:"},
+      {Op::Prefix, ":", "/a", "/a", "/a"},
+      {Op::Prefix, ":", "/A:/a/", "/a", "/a:/A:/a/"},
+      {Op::Prefix, ":", "/a:/b", "/b:/a", "/b:/a"},
+      {Op::Prefix, ":", "/a:/b:/c:/d:/e:/f:/g", "/g:/f:/e", "/g:/f:/e:/a:/b:/c:/d"},
+      {Op::Prefix, "::", "/a::/b", "/b", "/b::/a"},
+      {Op::Prefix, "::", "/a:/b", "/b", "/b::/a:/b"},
+      {Op::Suffix, ";", "C:\\a;C:\\b", "C:\\a", "C:\\b;C:\\a"},
+      // Without a separator there are no elements.
+      {Op::Prefix, "", "x", "x", "xx"},
+  };
+  for (const Case& c : cases) {
+    for (bool secure : {true, false}) {
+      SCOPED_TRACE(std::string(c.sep) + " " + c.old + " " + c.text +
+                   (secure ? " (secure)" : " (plain)"));
+      Environ env = {"OLD=x"};
+      EnvMap map = seedEnvMap(env.get(), false);
+      apply_env_operation(map, {Op::Set, {"V", c.old, {}}}, false);
+      apply_env_operation(map, {c.op, {"V", c.sep, c.text}}, secure);
+      Bytes value;
+      ASSERT_TRUE(map.lookup("V", value));
+      EXPECT_EQ(str(value), c.want);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vostc

@@ -187,74 +187,69 @@ TEST(RewriterInsertTest, RootWithBackslashesIsInsertedByteForByte) {
   EXPECT_EQ(r("A=" + P + "\\1"), "A=D:\\x\\3\\1");
 }
 
-// --- expandFallbackEnv -------------------------------------------------------
+// --- rewrite_entries ---------------------------------------------------------
 
-TEST(ExpandFallbackEnvTest, RewritesWholeEntriesNamesIncluded) {
-  const std::string e0 = "FOO=" + P + "/lib";
-  const std::string e1 = P + "=v";
-  const std::string e2 = "X" + P + "Y=" + P;
-  const std::vector<std::string_view> in = {e0, e1, e2};
-  const auto out =
-      expandFallbackEnv(P, to_array(in), "/x/bin/vostc", HostKind::Posix);
-  ASSERT_EQ(out.size(), 3u);
-  EXPECT_EQ(out[0], "FOO=/x/3/lib");
-  EXPECT_EQ(out[1], "/x/3=v");
-  EXPECT_EQ(out[2], "X/x/3Y=/x/3");
-  for (std::string_view e : svs(out)) EXPECT_EQ(e.data()[e.size()], '\0') << e;
+// The environment a launcher at `exe` hands on, `map` rewritten in place as
+// a run rewrites it, sorted (its order is not specified).
+std::vector<std::string> rewritten(EnvMap& map, const std::string& exe) {
+  EnvEntries env = map.take_entries();
+  rewrite_entries(expandFallback(P, exe, HostKind::Posix), env);
+  for (Bytes e : env.views()) EXPECT_EQ(e.data()[e.size()], '\0') << e;
+  std::vector<std::string> entries = strings(env.views());
+  std::sort(entries.begin(), entries.end());
+  return entries;
 }
 
-TEST(ExpandFallbackEnvTest, UntouchedEntriesPassAsTheyAre) {
-  const std::string e0 = "HOME=/home/u";
-  const std::string e1 = "PATH=" + P + "/bin:/usr/bin";
-  const std::string e2 = "SHORT=" + underscores(85);
-  const std::string e3 = "";
-  const std::vector<std::string_view> in = {e0, e1, e2, e3};
-  const auto out =
-      expandFallbackEnv(P, to_array(in), "/x/bin/vostc", HostKind::Posix);
-  ASSERT_EQ(out.size(), 4u);
-  // Same length, same order; entries without a run are the same bytes.
-  EXPECT_EQ(out[0], e0);
-  EXPECT_EQ(out[0].data(), e0.data());
-  EXPECT_EQ(out[1], "PATH=/x/3/bin:/usr/bin");
-  EXPECT_EQ(out[2], e2);
-  EXPECT_EQ(out[2].data(), e2.data());
-  EXPECT_EQ(out[3], "");
+std::vector<std::string> rewritten(const std::vector<std::string>& inherited,
+                                   const std::string& exe) {
+  std::vector<const char*> process_env;
+  for (const std::string& e : inherited) process_env.push_back(e.c_str());
+  process_env.push_back(nullptr);
+  EnvMap map = seedEnvMap(process_env.data(), false);
+  return rewritten(map, exe);
 }
 
-TEST(ExpandFallbackEnvTest, EmptyList) {
-  EXPECT_TRUE(
-      expandFallbackEnv(P, Array<Bytes>(), "/x/bin/vostc", HostKind::Posix).empty());
+TEST(RewriteEntriesTest, RewritesWholeEntriesNamesIncluded) {
+  EXPECT_EQ(rewritten({"FOO=" + P + "/lib", P + "=v", "X" + P + "Y=" + P},
+                      "/x/bin/vostc"),
+            (std::vector<std::string>{"/x/3=v", "FOO=/x/3/lib", "X/x/3Y=/x/3"}));
 }
 
-TEST(ExpandFallbackEnvTest, OverwrittenPlaceholderChangesNothing) {
+TEST(RewriteEntriesTest, UntouchedEntriesPassAsTheyAre) {
+  const std::string home = "HOME=/home/u";
+  const std::string shorter = "SHORT=" + underscores(85);
+  EXPECT_EQ(rewritten({home, "PATH=" + P + "/bin:/usr/bin", shorter},
+                      "/x/bin/vostc"),
+            (std::vector<std::string>{home, "PATH=/x/3/bin:/usr/bin", shorter}));
+  // An entry without a run is the same bytes, not a copy.
+  const FallbackRewriter r = expandFallback(P, "/x/bin/vostc", HostKind::Posix);
+  EXPECT_EQ(r(home).data(), home.data());
+  EXPECT_EQ(r(shorter).data(), shorter.data());
+}
+
+TEST(RewriteEntriesTest, OverwrittenPlaceholderChangesNothing) {
   // An installer replaced every run: every entry comes back byte for byte,
   // whatever the launcher's location.
-  const std::string e0 = "PATH=/store/i/vost-ecbbc26e/bin:/usr/bin";
-  const std::string e1 = "SHELL=env -i /bin/bash --norc --noprofile";
-  const std::vector<std::string_view> in = {e0, e1};
-  const std::vector<std::string> exes = {"/x/bin/vostc", "/vostc",
-                                         "/" + P + "/vostc"};
-  for (const std::string& exe : exes) {
+  const std::vector<std::string> in = {
+      "PATH=/store/i/vost-ecbbc26e/bin:/usr/bin",
+      "SHELL=env -i /bin/bash --norc --noprofile"};
+  for (const std::string& exe :
+       {std::string("/x/bin/vostc"), std::string("/vostc"), "/" + P + "/vostc"}) {
     SCOPED_TRACE(exe);
-    const auto out = expandFallbackEnv(P, to_array(in), exe, HostKind::Posix);
-    EXPECT_EQ(svs(out), in);
+    EXPECT_EQ(rewritten(in, exe), in);
   }
 }
 
 // The whole environment of a launcher at /x/bin/vostc: expandEnv, then the
 // fallback.
-TEST(ExpandFallbackEnvTest, ManifestEnvironmentUnderTheFallbackRoot) {
+TEST(RewriteEntriesTest, ManifestEnvironmentUnderTheFallbackRoot) {
   const std::string inherited_path = "PATH=" + P + "/i/other/bin:/usr/bin";
   const std::string inherited_foo = "FOO=" + P + "/lib";
   const char* process_env[] = {inherited_path.c_str(), inherited_foo.c_str(),
                            "BAR=baz", nullptr};
   EnvMap map = seedEnvMap(process_env, false);
-  const LaunchManifest& m = testing::sample_manifest();
-  auto list = expandFallbackEnv(
-      m.placeholderPrefix, expandEnv(map, testing::sample_settings()),
-      "/x/bin/vostc", HostKind::Posix);
-  std::vector<std::string> entries = strings(list);
-  std::sort(entries.begin(), entries.end());
+  apply_settings(map, testing::sample_settings());
+  const std::vector<std::string> entries = rewritten(map, "/x/bin/vostc");
   EXPECT_EQ(entries,
             (std::vector<std::string>{
                 "BAR=baz",

@@ -17,10 +17,6 @@ bool reporting = false;
 
 }  // namespace
 
-void flush_all() {}
-
-void do_at_exit() { flush_all(); }
-
 void handle_uncaught_exception(const Failure& failure) {
   if (reporting) {
     write_ignoring_errors(
@@ -29,7 +25,6 @@ void handle_uncaught_exception(const Failure& failure) {
     _exit(2);
   }
   reporting = true;
-  do_at_exit();
   Text line(64);
   line += "Fatal error: exception ";
   line += to_string(failure);

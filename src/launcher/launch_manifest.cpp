@@ -23,6 +23,17 @@ static_assert(kCapacity >= kHeaderBytes + 16 && kCapacity % 16 == 0);
 #define VOSTC_REGION_PLACE [[gnu::section(VOSTC_REGION_SECTION)]]
 #endif
 
+// AddressSanitizer pads each global with a red zone, which would grow the
+// section past the region's capacity and let the tools read it as larger.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VOSTC_REGION_UNPADDED [[clang::no_sanitize("address")]]
+#endif
+#endif
+#ifndef VOSTC_REGION_UNPADDED
+#define VOSTC_REGION_UNPADDED
+#endif
+
 constexpr unsigned char le_byte(uint32_t n, int i) {
   return static_cast<unsigned char>(n >> (8 * i));
 }
@@ -34,7 +45,7 @@ constexpr unsigned char le_byte(uint32_t n, int i) {
 // it to its capacity, so that the file holds all of it.
 extern "C" {
 extern const unsigned char vostc_manifest_region[kCapacity];
-alignas(16) VOSTC_REGION_PLACE const unsigned char
+alignas(16) VOSTC_REGION_PLACE VOSTC_REGION_UNPADDED const unsigned char
     vostc_manifest_region[kCapacity] = {
     // magic
     static_cast<unsigned char>(region::kRegionMagic[0]), 'V', 'O', 'S', 'T',

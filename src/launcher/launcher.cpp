@@ -173,7 +173,6 @@ void run(int argc, char** argv, char** environ) {
   Plan plan = run_main_sequence(launch_manifest(), startup, envMap, input.args);
   if (plan.mode == Mode::Exec) exec_plan(plan);
   print_plan(plan, STDOUT_FILENO);
-  do_at_exit();
   // Leave without unwinding: the process is done and the memory goes back
   // with it.
   exit(0);

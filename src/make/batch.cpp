@@ -14,7 +14,6 @@
 
 #include "make/blank_launcher.h"
 #include "make/files.h"
-#include "make/make_error.h"
 #include "make/operations.h"
 #include "manifest/manifest_file.h"
 #include "manifest/row.h"
@@ -22,9 +21,12 @@
 #include "toolkit/directory_lock.h"
 #include "toolkit/quiet_open.h"
 #include "toolkit/staged_file.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/unique_fd.h"
 
 namespace vostc::make {
+
+using namespace toolkit;
 
 namespace {
 
@@ -48,12 +50,12 @@ Planned plan(const Options& options, const std::string& path,
   } catch (const manifest::ManifestError&) {
     // launcher_operations reports it with its line.
   }
-  Planned planned{path, batch_name(path, name_row), {}};
+  Planned planned{path, batch_name(path, name_row, blank.windows), {}};
   if (name_row.empty()) {
     try {
-      manifest::check_name_word(planned.name);
+      manifest::check_name_word(batch_name(path, "", false));
     } catch (const manifest::RowError& error) {
-      throw MakeError(kRefused, path + ": the file name gives the launcher no name (" +
+      throw ToolError(kFailed, path + ": the file name gives the launcher no name (" +
                                     error.what() + "); give it a name row");
     }
   }
@@ -61,11 +63,12 @@ Planned plan(const Options& options, const std::string& path,
   one.manifest = path;
   one.output = *options.directory + "/" + planned.name;
   one.strict = options.strict;
+  one.directory = options.directory;
   planned.ops = launcher_operations(one, text, warnings, blank.windows);
   try {
     put_manifest(scratch, blank, planned.ops);
-  } catch (const MakeError& error) {
-    throw MakeError(kRefused, path + ": " + error.what());
+  } catch (const ToolError& error) {
+    throw ToolError(kFailed, path + ": " + error.what());
   }
   return planned;
 }
@@ -98,7 +101,7 @@ std::optional<std::string> name_fault(int dir_fd, const std::string& dir,
       toolkit::open_quietly(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
   std::optional<std::string> bytes;
   try {
-    if (fd.get() < 0) throw toolkit::ToolError(kRefused, std::strerror(errno));
+    if (fd.get() < 0) throw toolkit::ToolError(kFailed, std::strerror(errno));
     bytes = toolkit::read_capped(fd.get(), kMaxLauncher,
                                  static_cast<std::size_t>(st.st_size));
   } catch (const toolkit::ToolError& error) {
@@ -128,18 +131,23 @@ std::size_t check_names(int dir_fd, const Options& options,
 
 }  // namespace
 
-std::string batch_name(const std::string& path, const std::string& name_row) {
-  if (!name_row.empty()) return name_row;
-  std::string name = path.substr(path.rfind('/') + 1);
-  if (name.size() > kSuffix.size() && name.ends_with(kSuffix))
-    name.resize(name.size() - kSuffix.size());
+std::string batch_name(const std::string& path, const std::string& name_row,
+                       bool windows) {
+  std::string name = name_row;
+  if (name.empty()) {
+    name = path.substr(path.rfind('/') + 1);
+    if (name.size() > kSuffix.size() && name.ends_with(kSuffix))
+      name.resize(name.size() - kSuffix.size());
+  }
+  // Windows runs a program by its file name's extension.
+  if (windows && !name.ends_with(".exe")) name += ".exe";
   return name;
 }
 
 void make_batch(const Options& options,
                 const std::function<void(const std::string&)>& report) {
   const std::string& dir = *options.directory;
-  const BlankLauncher blank = read_blank_launcher(options.launcher);
+  const BlankLauncher blank = read_blank_launcher(options.launcher, options.target);
   std::string scratch = blank.bytes;
 
   std::vector<Planned> plans;
@@ -151,23 +159,23 @@ void make_batch(const Options& options,
       Planned planned = plan(options, path, blank, scratch, warnings);
       auto [it, fresh] = taken.emplace(planned.name, path);
       if (!fresh)
-        throw MakeError(kRefused, path + ": names the launcher \"" + planned.name +
+        throw ToolError(kFailed, path + ": names the launcher \"" + planned.name +
                                       "\", as " + it->second + " does");
       plans.push_back(std::move(planned));
-    } catch (const MakeError& error) {
+    } catch (const ToolError& error) {
       report(error.what());
       ++refused;
     }
   }
   const auto refusal = [&] {
-    return MakeError(kRefused, std::to_string(refused) + " of " +
+    return ToolError(kFailed, std::to_string(refused) + " of " +
                                    std::to_string(options.manifests.size()) +
                                    " manifests refused; nothing written");
   };
 
   toolkit::UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() < 0)
-    throw MakeError(kRefused, dir + ": cannot write: " + std::strerror(errno));
+    throw ToolError(kFailed, dir + ": cannot write: " + std::strerror(errno));
   // Every name is checked against what DIR holds before anything is
   // written: once here, so that every refusal is said at once, and again
   // under the lock, as another run may have changed DIR meanwhile.
@@ -179,7 +187,7 @@ void make_batch(const Options& options,
   try {
     lock.emplace(dir_fd.get(), dir, toolkit::LockWait{options.wait, report});
   } catch (const toolkit::ToolError& error) {
-    throw MakeError(kRefused, dir + ": cannot write: " + error.what());
+    throw ToolError(kFailed, dir + ": cannot write: " + error.what());
   }
   refused = check_names(dir_fd.get(), options, plans, report);
   if (refused != 0) throw refusal();
@@ -205,7 +213,7 @@ void make_batch(const Options& options,
     written_to = dir;
     toolkit::sync_file_system(dir_fd.get(), dir);
   } catch (const toolkit::ToolError& error) {
-    throw MakeError(kRefused, written_to + ": cannot write: " + error.what());
+    throw ToolError(kFailed, written_to + ": cannot write: " + error.what());
   }
   // Only once the launchers are made: a run that fails says why alone.
   for (const std::string& warning : warnings) report(warning);

@@ -2,16 +2,19 @@
 
 #include "make/default_launcher.h"
 #include "make/files.h"
-#include "make/make_error.h"
 #include "toolkit/elf_layout.h"
 #include "toolkit/pe_layout.h"
 #include "toolkit/launcher_write.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::make {
 
-BlankLauncher read_blank_launcher(const std::optional<std::string>& path) {
+using namespace toolkit;
+
+BlankLauncher read_blank_launcher(const std::optional<std::string>& path,
+                                  const std::optional<std::string>& target) {
   BlankLauncher blank;
-  blank.path = path ? *path : default_launcher();
+  blank.path = path ? *path : base_launcher(target);
   blank.bytes = read_whole_file(blank.path, kMaxLauncher);
   // A launcher cut short, or whose region it would not read as written
   // here, would only fail when run.
@@ -33,7 +36,7 @@ void put_manifest(std::string& copy, const BlankLauncher& blank,
   try {
     toolkit::write_launcher_region(copy, region);
   } catch (const region::RegionError& error) {
-    throw MakeError(kRefused, error.what());
+    throw ToolError(kFailed, error.what());
   }
 }
 

@@ -17,14 +17,17 @@ struct BlankLauncher {
   bool windows = false;   // a PE file, which runs its target on Windows
 };
 
-// Reads the launcher at `path` (the default launcher when none) and checks
-// its region and its layout. Throws MakeError (refused) "PATH: WHAT".
-BlankLauncher read_blank_launcher(const std::optional<std::string>& path);
+// Reads the launcher at `path`, or else the base launcher of `target` (the
+// host's when none), and checks its region and its layout. Throws
+// ToolError (failed) "PATH: WHAT".
+BlankLauncher read_blank_launcher(const std::optional<std::string>& path,
+                                  const std::optional<std::string>& target);
 
 // Writes into `copy`, a copy of blank.bytes, a region that holds `ops`,
 // the placeholder in every slot and no store, whatever the launcher held
 // before; only the region's bytes change (and the page hashes of its pages
-// in a signed macOS launcher), so one copy serves a whole batch. Throws MakeError (refused) when the region cannot hold them.
+// in a signed macOS launcher), so one copy serves a whole batch. Throws
+// ToolError (failed) when the region cannot hold them.
 void put_manifest(std::string& copy, const BlankLauncher& blank,
                   const std::vector<region::OwnedOperation>& ops);
 

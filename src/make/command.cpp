@@ -6,22 +6,20 @@
 
 #include "make/batch.h"
 #include "make/blank_launcher.h"
+#include "make/default_launcher.h"
 #include "make/files.h"
-#include "make/make_error.h"
+#include "make/help.h"
 #include "make/operations.h"
 #include "make/options.h"
+#include "toolkit/main_guard.h"
 #include "toolkit/option_syntax.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::make {
 
-namespace {
+using namespace toolkit;
 
-// Whether all of `text` reached the stream's file; errno says why not.
-bool emit(std::FILE* stream, std::string_view text) {
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size())
-    return false;
-  return std::fflush(stream) == 0;
-}
+namespace {
 
 // Whether every line said on standard error reached it: a warning that
 // is lost fails the run, though the launcher is made.
@@ -31,11 +29,20 @@ void report(const std::string& line) {
   if (!emit(stderr, "vostc-make: " + line + "\n")) all_said = false;
 }
 
+// One line per installed target: "NAME FILE", the host's marked.
+std::string targets_text() {
+  std::string text;
+  for (const InstalledTarget& target : installed_targets())
+    text += target.name + " " + target.launcher +
+            (target.name == host_target() ? " (default)\n" : "\n");
+  return text;
+}
+
 void make_launcher(const Options& options) {
   const std::string manifest_text =
       options.manifest ? read_whole_file(*options.manifest, kMaxManifest) : std::string();
+  BlankLauncher blank = read_blank_launcher(options.launcher, options.target);
   std::vector<std::string> warnings;
-  BlankLauncher blank = read_blank_launcher(options.launcher);
   std::vector<region::OwnedOperation> ops =
       launcher_operations(options, manifest_text, warnings, blank.windows);
   std::string bytes = blank.bytes;
@@ -45,36 +52,31 @@ void make_launcher(const Options& options) {
   for (const std::string& warning : warnings) report(warning);
 }
 
-int run(const std::vector<std::string_view>& args) {
-  std::string text;  // the help or the version
+}  // namespace
+
+// Memory running out is the main guard's to report.
+int run_make(const std::vector<std::string_view>& args) {
+  std::string text;  // the help, the version or the targets
   try {
     Options options = parse_options(args);
-    if (!options.help && !options.version) {
+    if (options.help) {
+      text = help_text();
+    } else if (options.version) {
+      text = toolkit::version_text("vostc-make");
+    } else if (options.list_targets) {
+      text = targets_text();
+    } else {
       if (options.directory)
         make_batch(options, report);
       else
         make_launcher(options);
-      return all_said ? 0 : kRefused;
+      return all_said ? 0 : kFailed;
     }
-    text = options.help ? std::string(help_text())
-                        : toolkit::version_text("vostc-make");
-  } catch (const MakeError& error) {
+  } catch (const ToolError& error) {
     emit(stderr, std::string("vostc-make: ") + error.what() + "\n");
     return error.status();
   }
-  // A script that reads no help must not take the silence for success.
-  if (!emit(stdout, text)) {
-    const int error = errno;
-    emit(stderr, std::string("vostc-make: cannot write to standard output: ") +
-                     std::strerror(error) + "\n");
-    return kRefused;
-  }
-  return 0;
+  return toolkit::print("vostc-make", text) ? 0 : kFailed;
 }
-
-}  // namespace
-
-// Memory running out is the main guard's to report.
-int run_make(const std::vector<std::string_view>& args) { return run(args); }
 
 }  // namespace vostc::make

@@ -10,18 +10,20 @@
 #include <cstring>
 #include <optional>
 
-#include "make/make_error.h"
 #include "toolkit/capped_read.h"
 #include "toolkit/staged_file.h"
 #include "toolkit/temp_name.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/unique_fd.h"
 
 namespace vostc::make {
 
+using namespace toolkit;
+
 namespace {
 
 [[noreturn]] void fail(const std::string& path, const char* what, int error) {
-  throw MakeError(kRefused, path + ": " + what + ": " + std::strerror(error));
+  throw ToolError(kFailed, path + ": " + what + ": " + std::strerror(error));
 }
 
 }  // namespace
@@ -29,7 +31,7 @@ namespace {
 void make_executable(int fd) {
   // fchmod is not subject to the umask, so the launcher gets 0755 exactly.
   if (::fchmod(fd, 0755) != 0)
-    throw MakeError(kRefused, std::string("fchmod: ") + std::strerror(errno));
+    throw ToolError(kFailed, std::string("fchmod: ") + std::strerror(errno));
 }
 
 bool path_exists(const std::string& path) {
@@ -45,7 +47,7 @@ std::string read_whole_file(const std::string& path, std::size_t limit) {
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) fail(path, "cannot read", errno);
   if (!S_ISREG(st.st_mode))
-    throw MakeError(kRefused, path + ": cannot read: not a regular file");
+    throw ToolError(kFailed, path + ": cannot read: not a regular file");
   const std::string too_large =
       path + ": cannot read: larger than " +
       (limit >= (1 << 20) ? std::to_string(limit >> 20) + " MiB"
@@ -53,14 +55,14 @@ std::string read_whole_file(const std::string& path, std::size_t limit) {
       ", which no " + (limit == kMaxManifest ? "manifest" : "launcher") +
       " comes near";
   if (static_cast<std::uint64_t>(st.st_size) > limit)
-    throw MakeError(kRefused, too_large);
+    throw ToolError(kFailed, too_large);
   std::optional<std::string> bytes;
   try {
     bytes = toolkit::read_capped(fd.get(), limit, static_cast<std::size_t>(st.st_size));
   } catch (const toolkit::ToolError& error) {
-    throw MakeError(kRefused, path + ": cannot read: " + error.what());
+    throw ToolError(kFailed, path + ": cannot read: " + error.what());
   }
-  if (!bytes) throw MakeError(kRefused, too_large);
+  if (!bytes) throw ToolError(kFailed, too_large);
   return std::move(*bytes);
 }
 
@@ -78,9 +80,9 @@ void write_executable(const std::string& path, std::string_view bytes,
                       const toolkit::LockWait& wait) {
   const auto [dir, base] = split_path(path);
   if (base.empty() || base == "." || base == "..")
-    throw MakeError(kRefused, path + ": cannot write: not a file name");
+    throw ToolError(kFailed, path + ": cannot write: not a file name");
   if (is_tools_own_name(base))
-    throw MakeError(kRefused, path + ": cannot write: \"" + base +
+    throw ToolError(kFailed, path + ": cannot write: \"" + base +
                                   "\" is a name the tools give their own files "
                                   "there; name the launcher otherwise");
   toolkit::UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -93,7 +95,7 @@ void write_executable(const std::string& path, std::string_view bytes,
     toolkit::remove_leftovers(dir_fd.get(), base);
     toolkit::write_staged(dir_fd.get(), dir, base, bytes, make_executable);
   } catch (const toolkit::ToolError& error) {
-    throw MakeError(kRefused, path + ": cannot write: " + error.what());
+    throw ToolError(kFailed, path + ": cannot write: " + error.what());
   }
 }
 

@@ -12,7 +12,7 @@
 namespace vostc::make {
 
 // The whole of the regular file at `path`, refused once it is found
-// larger than `limit` bytes, before more is read. Throws MakeError
+// larger than `limit` bytes, before more is read. Throws ToolError
 // (refused) "PATH: cannot read: REASON".
 std::string read_whole_file(const std::string& path, std::size_t limit);
 
@@ -24,7 +24,7 @@ inline constexpr std::size_t kMaxManifest = 1 << 20;
 // Puts `bytes` at `path` as an executable of mode 0755 in one step, under
 // the directory's lock (waiting as `wait` says), through the toolkit's
 // staged write (toolkit/staged_file.h), so that no name ever shows a
-// partial launcher. On failure `path` is left as it was; throws MakeError
+// partial launcher. On failure `path` is left as it was; throws ToolError
 // (refused) "PATH: cannot write: REASON".
 void write_executable(const std::string& path, std::string_view bytes,
                       const toolkit::LockWait& wait);
@@ -38,7 +38,7 @@ bool is_tools_own_name(std::string_view name);
 bool path_exists(const std::string& path);
 
 // Gives the file open at `fd` mode 0755 exactly, whatever the umask: the
-// last step of every launcher vostc-make writes. Throws MakeError.
+// last step of every launcher vostc-make writes. Throws ToolError.
 void make_executable(int fd);
 
 // The directory part of `path` and its last name: "a/b" => {"a", "b"},

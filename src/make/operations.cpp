@@ -3,12 +3,14 @@
 #include <optional>
 
 #include "make/files.h"
-#include "make/make_error.h"
 #include "make/warnings.h"
 #include "manifest/manifest_file.h"
 #include "manifest/row.h"
+#include "toolkit/tool_error.h"
 
 namespace vostc::make {
+
+using namespace toolkit;
 
 using region::Op;
 using region::OwnedOperation;
@@ -19,18 +21,18 @@ std::vector<OwnedOperation> launcher_operations(
   std::optional<OwnedOperation> target;
   std::string target_place;
   std::vector<OwnedOperation> ops(1);  // the target's place
-  WarningScan scan;
+  WarningScan scan(windows);
   // `place` is "FILE:LINE" or the option.
   auto warn = [&](const std::vector<std::string>& found, const std::string& place) {
     for (const std::string& what : found) {
-      if (options.strict) throw MakeError(kRefused, place + ": " + what);
+      if (options.strict) throw ToolError(kFailed, place + ": " + what);
       warnings.push_back(place + ": warning: " + what);
     }
   };
   auto add = [&](OwnedOperation&& op, const std::string& place) {
     if (windows && op.op == Op::Argv0Word)
       if (auto fault = manifest::windows_argument0_fault(op.fields[0].text))
-        throw MakeError(kRefused, place + ": " + *fault);
+        throw ToolError(kFailed, place + ": " + *fault);
     warn(scan.check(op), place);
     if (op.op == Op::Target) {
       target = std::move(op);
@@ -45,7 +47,7 @@ std::vector<OwnedOperation> launcher_operations(
     try {
       text = manifest::parse_manifest(manifest_text);
     } catch (const manifest::ManifestError& error) {
-      throw MakeError(kRefused, file + ":" + std::to_string(error.line()) + ": " +
+      throw ToolError(kFailed, file + ":" + std::to_string(error.line()) + ": " +
                                     error.what());
     }
     // A name row confirms the file name -o gives, so that a manifest made
@@ -55,7 +57,7 @@ std::vector<OwnedOperation> launcher_operations(
     const std::string_view output_name = output.substr(output.rfind('/') + 1);
     if (text.name_line != 0 && text.name != output_name &&
         text.name + ".exe" != output_name)
-      throw MakeError(kRefused, file + ":" + std::to_string(text.name_line) +
+      throw ToolError(kFailed, file + ":" + std::to_string(text.name_line) +
                                     ": the manifest names the launcher \"" +
                                     text.name + "\" but -o names it \"" +
                                     std::string(output_name) + "\"");
@@ -68,14 +70,22 @@ std::vector<OwnedOperation> launcher_operations(
     try {
       op = manifest::make_operation(row.keyword, fields);
     } catch (const manifest::RowError& error) {
-      throw MakeError(kRefused, row.option + ": " + error.what());
+      throw ToolError(kFailed, row.option + ": " + error.what());
     }
     add(std::move(op), row.option);
   }
-  if (!target)
-    throw MakeError(kRefused, "no target; give a target row or --target");
+  if (!target) {
+    // A batch takes no options, so only its file can give the target.
+    if (options.directory)
+      throw ToolError(kFailed, *options.manifest + ": no target; give it a "
+                                                     "target row");
+    throw ToolError(kFailed, options.manifest
+                                  ? *options.manifest + ": no target; give it a "
+                                                        "target row or --target"
+                                  : std::string("no target; give --target"));
+  }
   if (auto fault = manifest::target_kind_fault(target->fields[0], windows))
-    throw MakeError(kRefused, target_place + ": " + *fault);
+    throw ToolError(kFailed, target_place + ": " + *fault);
   warn(target_warnings(*target, path_exists), target_place);
   ops[0] = std::move(*target);
   return ops;

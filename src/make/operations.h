@@ -13,7 +13,7 @@ namespace vostc::make {
 
 // The operations of `manifest_text` (the file options.manifest names;
 // ignored when it names none) and of options.rows, in that order, the
-// last target put first in place of every other. Throws MakeError
+// last target put first in place of every other. Throws ToolError
 // (refused) naming the file and line, or the option, of a row that cannot
 // be stored; "no target" when neither gives one; and when the file's name
 // row differs from the file name of options.output. What make/warnings.h
@@ -22,7 +22,8 @@ namespace vostc::make {
 // is sure to be written, or with options.strict refused with
 // "FILE:LINE: WHAT". Only the target that counts is looked for; it must be
 // absolute for the launcher's kind, a Windows one (`windows`) or not, and
-// a Windows launcher's argv0 WORD one it can pass.
+// a Windows launcher's argv0 WORD one it can pass. Its rows are checked for
+// a manifest written for the other kind of system.
 std::vector<region::OwnedOperation> launcher_operations(
     const Options& options, std::string_view manifest_text,
     std::vector<std::string>& warnings, bool windows);

@@ -4,7 +4,9 @@
 //   {"-o", "t", "--target", "/bin/t",
 //    "--prefix", "P", ":", "/lib"}                => a launcher from options alone
 //   {"-d", "bin", "a.manifest", "b.manifest"}     => a batch: bin/a, bin/b
-//   {"tool.manifest"}                             => MakeError (bad usage)
+//   {"--for", "windows-x86_64", "-o", "t.exe", "t.manifest"}
+//                                                 => Windows's base launcher
+//   {"tool.manifest"}                             => ToolError (bad usage)
 #pragma once
 
 #include <optional>
@@ -28,7 +30,9 @@ struct RowOption {
 struct Options {
   bool help = false;
   bool version = false;
+  bool list_targets = false;  // --list-targets
   std::optional<std::string> launcher;
+  std::optional<std::string> target;  // --for: a base launcher's target
   std::string output;
   std::optional<std::string> manifest;
   std::vector<RowOption> rows;  // in command-line order
@@ -44,12 +48,9 @@ struct Options {
 };
 
 // Parses the arguments after argument 0. Options may come before or after
-// the MANIFEST operand, and "--" ends them. Throws MakeError (bad usage) on
+// the MANIFEST operand, and "--" ends them. Throws ToolError (bad usage) on
 // any mistake; "--help" (or "-h") and "--version" before any "--" win over
 // everything else (toolkit/option_syntax.h).
 Options parse_options(const std::vector<std::string_view>& args);
-
-// The text that --help prints.
-std::string_view help_text();
 
 }  // namespace vostc::make

@@ -34,13 +34,18 @@ std::vector<std::string_view> split_fields(std::string_view rest, int count) {
 
 ManifestFile parse_manifest(std::string_view text) {
   ManifestFile manifest;
-  std::size_t line = 0;
+  std::vector<std::string_view> lines;
   while (!text.empty()) {
-    ++line;
     const std::size_t newline = text.find('\n');
-    const std::string_view row = text.substr(0, newline);
+    lines.push_back(text.substr(0, newline));
     text.remove_prefix(newline == std::string_view::npos ? text.size()
                                                          : newline + 1);
+  }
+  // Line i (from 0), checked for what no line may hold as it is reached,
+  // so that the first mistake in the file is the one reported.
+  auto checked = [&lines](std::size_t i) {
+    const std::size_t line = i + 1;
+    const std::string_view row = lines[i];
     if (row.find('\r') != std::string_view::npos)
       throw ManifestError(line, "carriage return; save the file with "
                                 "newline-only line ends");
@@ -48,10 +53,19 @@ ManifestFile parse_manifest(std::string_view text) {
       throw ManifestError(line, "NUL byte; a stored string cannot hold one");
     if (line == 1 && row.starts_with("\xef\xbb\xbf"))
       throw ManifestError(line, "a byte-order mark; save the file without one");
-    if (row.empty() || row[0] == '#') continue;
-    if (row.back() == ' ' || row.back() == '\t')
+    if (!row.empty() && row[0] != '#' &&
+        (row.back() == ' ' || row.back() == '\t'))
       throw ManifestError(line, "the line ends in a blank, which would be "
                                 "stored but cannot be seen; remove it");
+    return row;
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t line = i + 1;
+    const std::string_view row = checked(i);
+    if (row.empty() || row[0] == '#') continue;
+    if (row[0] == kContinuation)
+      throw ManifestError(line, "a '|' line goes on with the last field of the "
+                                "row right above it, and there is none");
     // A keyword is the line's first word; an indented row or comment
     // would otherwise read as the unknown keyword "".
     if (row[0] == ' ' || row[0] == '\t')
@@ -72,18 +86,33 @@ ManifestFile parse_manifest(std::string_view text) {
     if (space != std::string_view::npos)
       fields = split_fields(row.substr(space + 1), info->fields);
     // An empty field but the last is two spaces in a row.
-    for (std::size_t i = 0; i + 1 < fields.size(); ++i)
-      if (fields[i].empty())
+    for (std::size_t f = 0; f + 1 < fields.size(); ++f)
+      if (fields[f].empty())
         throw ManifestError(line, "two spaces in a row; fields are separated "
                                   "by one space");
     if (space != std::string_view::npos && space + 1 < row.size() &&
         row[space + 1] == ' ')
       throw ManifestError(line, "two spaces in a row; fields are separated "
                                 "by one space");
-    // `set NAME` alone sets the empty string.
-    if (info->keyword == Keyword::Set && fields.size() == 1) fields.emplace_back();
-    // `clear-env` alone keeps no variable.
-    if (info->keyword == Keyword::ClearEnv && fields.empty()) fields.emplace_back();
+    // The '|' lines below a row go on with its last field, one newline
+    // before each; a last field that begins with one is left off the row's
+    // own line, which may not end in a blank.
+    std::string continued;
+    const bool goes_on =
+        i + 1 < lines.size() && lines[i + 1].starts_with(kContinuation);
+    if (goes_on) {
+      if (static_cast<int>(fields.size()) + 1 == info->fields) fields.emplace_back();
+      continued = fields.empty() ? std::string() : std::string(fields.back());
+      while (i + 1 < lines.size() && lines[i + 1].starts_with(kContinuation)) {
+        continued += '\n';
+        continued += checked(++i).substr(1);
+      }
+      if (!fields.empty()) fields.back() = continued;
+    }
+    // `set NAME` alone sets the empty string; `clear-env` alone keeps no
+    // variable.
+    if (info->last_optional && static_cast<int>(fields.size()) + 1 == info->fields)
+      fields.emplace_back();
     if (static_cast<int>(fields.size()) != info->fields)
       throw ManifestError(line, std::string(info->word) + " needs " +
                                     std::string(info->fields_usage));

@@ -10,9 +10,13 @@
 // rest of the line byte for byte, spaces included, so that a TEMPLATE or an
 // ARG may hold them, but a line may not end in a space or tab, which would
 // be invisible in the file. `set NAME` alone sets NAME to the empty string.
+// A last field that holds newlines goes on in the lines right below its
+// row, each beginning with '|': a newline, then the rest of that line.
 //
 //   "set PATH @STORE@/bin:$PATH"   => Set {"PATH"}, {slot + "/bin:$PATH"}
 //   "prefix P : a b"               => Prefix {"P"}, {":"}, {"a b"}
+//   "set M one\n|two\n|"           => Set {"M"}, {"one\ntwo\n"}
+//   "add-flag\n|x"                 => AddFlag {"\nx"}
 //   "add-flag"                     => error: add-flag needs ARG
 #pragma once
 
@@ -25,6 +29,9 @@
 #include "region/codec.h"
 
 namespace vostc::manifest {
+
+// The first byte of a line that goes on with the row above it.
+inline constexpr char kContinuation = '|';
 
 struct ManifestRow {
   std::size_t line;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vostc::manifest {
 namespace {
 
@@ -63,6 +65,32 @@ TEST(ManifestFile, ReadsRowsInFileOrderWithTheirLines) {
   EXPECT_EQ(m.rows[8].op.fields[0].slots, std::vector<std::uint32_t>{9});
 }
 
+// '|' lines go on with the last field of the row above, a newline before
+// each; a field that begins with a newline leaves the row's line without it.
+TEST(ManifestFile, ALastFieldGoesOnOnBarLines) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"set M one\n|two\n", {"M", "one\ntwo"}},
+      {"set M one\n|\n|\n", {"M", "one\n\n"}},
+      {"set M\n|x y\n", {"M", "\nx y"}},
+      {"add-flag\n|\n", {"\n"}},
+      {"prefix P :\n|/a\n", {"P", ":", "\n/a"}},
+      {"append-flag a|b\n", {"a|b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ManifestFile m = parse_manifest(c.text + "target /t\n");
+    ASSERT_EQ(m.rows.size(), 2u);
+    ASSERT_EQ(m.rows[0].op.fields.size(), c.fields.size());
+    for (std::size_t i = 0; i < c.fields.size(); ++i)
+      EXPECT_EQ(m.rows[0].op.fields[i].text, c.fields[i]);
+    EXPECT_EQ(m.rows[1].line,
+              static_cast<std::size_t>(std::count(c.text.begin(), c.text.end(), '\n') + 1));
+  }
+}
+
 TEST(ManifestFile, ANameIsOptional) {
   ManifestFile m = parse_manifest("target /t\n");
   EXPECT_EQ(m.name, "");
@@ -81,7 +109,7 @@ TEST(ManifestFile, NamesTheLineOfEachMistake) {
       {head + "name u\n", 3, "a second name line (the first is line 1)"},
       {head + "sett X y\n", 3,
        "unknown keyword \"sett\"; a line is name, target, set, set-default, "
-       "unset, prefix, suffix, add-flag, append-flag, argv0, chdir, clear-env, a # "
+       "set-if-empty, unset, prefix, suffix, add-flag, append-flag, argv0, chdir, clear-env, a # "
        "comment or empty"},
       {head + " set X y\n", 3,
        "the line begins with a blank; rows and # comments begin at the first "
@@ -136,6 +164,19 @@ TEST(ManifestFile, NamesTheLineOfEachMistake) {
       {head + "unset A=B\n", 3,
        "the variable name \"A=B\" holds '=', which would end it in the environment"},
       {head + "#\n\nset X a/@STORE@\n", 5, "@STORE@ follows '/'; it must begin a path"},
+      {head + "\n|x\n", 4,
+       "a '|' line goes on with the last field of the row right above it, and "
+       "there is none"},
+      {head + "# c\n|x\n", 4,
+       "a '|' line goes on with the last field of the row right above it, and "
+       "there is none"},
+      {head + "set X a\n|b \n", 4,
+       "the line ends in a blank, which would be stored but cannot be seen; "
+       "remove it"},
+      {head + "unset X\n|Y\n", 3,
+       "the variable name \"X\nY\" holds byte 0x0a; a name holds no blank or "
+       "control byte"},
+      {head + "prefix X\n|a\n", 3, "prefix needs NAME SEP TEMPLATE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

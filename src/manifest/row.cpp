@@ -10,21 +10,43 @@ using region::Field;
 using region::Op;
 using region::OwnedOperation;
 
-constexpr std::array<KeywordInfo, 12> kKeywords = {{
-    {Keyword::Name, "name", 1, "WORD", {}, false},
-    {Keyword::Target, "target", 1, "TEMPLATE", {"path"}, false},
-    {Keyword::Set, "set", 2, "NAME TEMPLATE", {"name", "template"}, true},
-    {Keyword::SetDefault, "set-default", 2, "NAME TEMPLATE", {"name", "template"}, true},
-    {Keyword::Unset, "unset", 1, "NAME", {"name"}, true},
+constexpr std::array<KeywordInfo, 13> kKeywords = {{
+    {Keyword::Name, "name", 1, "WORD", {}, false, false,
+     "OUTPUT's file name, which it must match; with -d, the launcher's name"},
+    {Keyword::Target, "target", 1, "TEMPLATE", {"path"}, false, false,
+     "the program to run, a plain path (no '$'), absolute for the launcher's "
+     "kind (/usr/bin/x, or C:\\x\\y.exe for a Windows launcher) or beginning "
+     "with @STORE@; required, the last one counts"},
+    {Keyword::Set, "set", 2, "NAME TEMPLATE", {"name", "template"}, true, true,
+     "NAME = TEMPLATE, $NAME expanded; empty when TEMPLATE is left out"},
+    {Keyword::SetDefault, "set-default", 2, "NAME TEMPLATE", {"name", "template"},
+     true, false, "the same, only where NAME is unbound"},
+    {Keyword::SetIfEmpty, "set-if-empty", 2, "NAME TEMPLATE", {"name", "template"},
+     true, false, "the same, where NAME is unbound or empty"},
+    {Keyword::Unset, "unset", 1, "NAME", {"name"}, true, false,
+     "NAME unbound"},
     {Keyword::Prefix, "prefix", 3, "NAME SEP TEMPLATE",
-     {"name", "separator", "template"}, true},
+     {"name", "separator", "template"}, true, false,
+     "the value in front of NAME's, joined by SEP when NAME is bound and not "
+     "empty; NAME is left as it was when the value comes out empty; an "
+     "element of NAME's value that the value holds too moves to the front "
+     "with it"},
     {Keyword::Suffix, "suffix", 3, "NAME SEP TEMPLATE",
-     {"name", "separator", "template"}, true},
-    {Keyword::AddFlag, "add-flag", 1, "ARG", {"argument"}, false},
-    {Keyword::AppendFlag, "append-flag", 1, "ARG", {"argument"}, false},
-    {Keyword::Argv0, "argv0", 1, "target|invoked|WORD", {"word"}, false},
-    {Keyword::Chdir, "chdir", 1, "TEMPLATE", {"template"}, false},
-    {Keyword::ClearEnv, "clear-env", 1, "[NAME...]", {"names"}, false},
+     {"name", "separator", "template"}, true, false,
+     "the same, behind NAME's value"},
+    {Keyword::AddFlag, "add-flag", 1, "ARG", {"argument"}, false, false,
+     "one argument, spaces and all, before the caller's arguments"},
+    {Keyword::AppendFlag, "append-flag", 1, "ARG", {"argument"}, false, false,
+     "the same, after the caller's arguments"},
+    {Keyword::Argv0, "argv0", 1, "target|invoked|WORD", {"word"}, false, false,
+     "the program's argument 0: its path (the default), the launcher's own "
+     "as given, or WORD"},
+    {Keyword::Chdir, "chdir", 1, "TEMPLATE", {"template"}, false, false,
+     "the directory the program starts in"},
+    {Keyword::ClearEnv, "clear-env", 1, "[NAME...]", {"names"}, false, true,
+     "every variable bound at this row unbound, but the NAMEs, separated by "
+     "single spaces (the program starts from an environment of these and "
+     "what later rows set); a NAME ending in '*' keeps each name it begins"},
 }};
 
 bool is_alnum(char c) {
@@ -41,6 +63,19 @@ std::string shown(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return std::string("byte 0x") + kHex[byte >> 4] + kHex[byte & 15];
 }
+
+}  // namespace
+
+std::string listed(std::string_view bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) text += i + 1 == bytes.size() ? " or " : ", ";
+    text += shown(bytes[i]);
+  }
+  return text;
+}
+
+namespace {
 
 // Every field is checked for runs an installer would take for a slot,
 // before @STORE@ puts the real ones in.
@@ -83,8 +118,9 @@ Field variable(std::string_view name) {
   return {std::string(name), {}};
 }
 
-// The names a clear-env keeps, each a variable's name, one space between
-// two: "HOME TERM"; empty keeps none.
+// The names a clear-env keeps, each a variable's name or the beginning of
+// names followed by '*', one space between two: "HOME TERM LC_*"; empty
+// keeps none.
 Field kept_names(std::string_view names) {
   for (std::string_view rest = names; !rest.empty();) {
     const std::size_t space = rest.find(' ');
@@ -92,7 +128,13 @@ Field kept_names(std::string_view names) {
     if (name.empty())
       throw RowError("two spaces in a row; the names are separated by one "
                      "space");
-    variable(name);
+    const std::size_t star = name.find('*');
+    if (star != std::string_view::npos && star + 1 != name.size())
+      throw RowError("\"" + std::string(name) + "\" holds a '*' before its "
+                     "end; a pattern is the beginning of names followed by "
+                     "one '*' (LC_*)");
+    // A lone '*' keeps every name, which clearing nothing does too.
+    if (name != "*") variable(name.substr(0, star));
     if (space == std::string_view::npos) break;
     rest.remove_prefix(space + 1);
     if (rest.empty())
@@ -121,16 +163,17 @@ Field with_slots(std::string_view text, bool expands) {
     if (expands && ends_in_reference(text, at))
       throw RowError("@STORE@ right after a $NAME reference would be read as "
                      "part of the variable's name");
-    if (at > 0 && (text[at - 1] == '/' || text[at - 1] == '_'))
+    if (at > 0 && kStoreNotAfter.find(text[at - 1]) != std::string_view::npos)
       throw RowError("@STORE@ follows " + shown(text[at - 1]) +
                      "; it must begin a path");
     const std::size_t after = at + kStoreToken.size();
-    // A Windows launcher's paths go on after the store with '\'.
-    if (after < text.size() && text[after] != '/' && text[after] != '\\' &&
-        text[after] != ':' && text[after] != ' ')
+    // A Windows launcher's paths go on after the store with '\\'.
+    // The end of one of a value's lines ends a path as the text's end does.
+    if (after < text.size() && text[after] != '\n' &&
+        kStoreBefore.find(text[after]) == std::string_view::npos)
       throw RowError("@STORE@ is followed by " + shown(text[after]) +
-                     "; it must end the text or be followed by '/', '\\', "
-                     "':' or a space");
+                     "; it must end the text or be followed by " +
+                     listed(kStoreBefore));
     field.text.append(text, copied, at - copied);
     field.slots.push_back(static_cast<std::uint32_t>(field.text.size()));
     field.text.append(region::kPlaceholderLength, region::kPlaceholderByte);
@@ -182,24 +225,32 @@ Field separator(std::string_view text) {
   return literal(text);
 }
 
-// What a manifest line cannot hold, wherever the field comes from, so that
-// --show prints every launcher as rows vostc-make takes back.
+// What a manifest row cannot hold, wherever the field comes from, so that
+// --show prints every launcher as rows vostc-make takes back. Only the last
+// field may hold newlines: a manifest goes on with it on '|' lines.
 void check_line_bytes(const std::vector<std::string_view>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string_view f = fields[i];
-    if (f.find('\n') != std::string_view::npos)
-      throw RowError("a field holds a newline, which no manifest line can");
+    const bool last = i + 1 == fields.size();
+    if (!last && f.find('\n') != std::string_view::npos)
+      throw RowError("a field holds a newline, which only a row's last field "
+                     "can");
     if (f.find('\r') != std::string_view::npos)
       throw RowError("a field holds a carriage return, which no manifest line "
                      "can");
-    const bool last = i + 1 == fields.size();
     // A row's fields are separated by one space, so its last, the rest of
     // the row, cannot begin with one (no other field holds a space at all).
     if (last && !f.empty() && f[0] == ' ')
       throw RowError("the field \"" + std::string(f) +
                      "\" begins with a space, which no row can hold: fields "
                      "are separated by one space");
-    if (last && !f.empty() && (f.back() == ' ' || f.back() == '\t'))
+    if (!last) continue;
+    for (std::size_t end = f.find('\n'); end != std::string_view::npos;
+         end = f.find('\n', end + 1))
+      if (end > 0 && (f[end - 1] == ' ' || f[end - 1] == '\t'))
+        throw RowError("a line of the field ends in a blank, which would be "
+                       "stored but cannot be seen; remove it");
+    if (!f.empty() && (f.back() == ' ' || f.back() == '\t'))
       throw RowError("the field ends in a blank, which would be stored but "
                      "cannot be seen; remove it");
   }
@@ -253,6 +304,17 @@ std::optional<std::string> windows_argument0_fault(std::string_view word) {
   return std::nullopt;
 }
 
+std::span<const KeywordInfo> keywords() { return kKeywords; }
+
+std::string row_usage(const KeywordInfo& info) {
+  std::string usage = std::string(info.word) + " ";
+  const std::string_view fields = info.fields_usage;
+  if (!info.last_optional || fields.starts_with('[')) return usage + std::string(fields);
+  const std::size_t last = fields.rfind(' ') + 1;
+  return usage + std::string(fields.substr(0, last)) + "[" +
+         std::string(fields.substr(last)) + "]";
+}
+
 const KeywordInfo* find_keyword(std::string_view word) {
   for (const KeywordInfo& info : kKeywords)
     if (info.word == word) return &info;
@@ -268,6 +330,7 @@ const KeywordInfo& keyword_of(Op op) {
     case Op::Target: return keyword_info(Keyword::Target);
     case Op::Set: return keyword_info(Keyword::Set);
     case Op::SetDefault: return keyword_info(Keyword::SetDefault);
+    case Op::SetIfEmpty: return keyword_info(Keyword::SetIfEmpty);
     case Op::Unset: return keyword_info(Keyword::Unset);
     case Op::Prefix: return keyword_info(Keyword::Prefix);
     case Op::Suffix: return keyword_info(Keyword::Suffix);
@@ -308,6 +371,9 @@ OwnedOperation make_operation(Keyword keyword,
     case Keyword::Set: return {Op::Set, {variable(f[0]), with_slots(f[1], true)}};
     case Keyword::SetDefault:
       return {Op::SetDefault,
+              {variable(f[0]), with_slots(template_not_empty(f[1]), true)}};
+    case Keyword::SetIfEmpty:
+      return {Op::SetIfEmpty,
               {variable(f[0]), with_slots(template_not_empty(f[1]), true)}};
     case Keyword::Unset: return {Op::Unset, {variable(f[0])}};
     case Keyword::Prefix:

@@ -6,6 +6,7 @@
 //                               '$' or spaces, which no $NAME expands in
 //   set NAME TEMPLATE           NAME = the expansion of TEMPLATE
 //   set-default NAME TEMPLATE   the same, only where NAME is unbound
+//   set-if-empty NAME TEMPLATE  the same, where NAME is unbound or empty
 //   unset NAME
 //   prefix NAME SEP TEMPLATE    the value in front of NAME's, joined by SEP
 //   suffix NAME SEP TEMPLATE    the value behind NAME's, joined by SEP
@@ -14,17 +15,19 @@
 //   argv0 target|invoked|WORD   the program's argument 0
 //   chdir TEMPLATE              the directory the program starts in
 //   clear-env [NAME...]         every variable bound so far unbound, but
-//                               the NAMEs (separated by single spaces)
+//                               the NAMEs (separated by single spaces); a
+//                               NAME ending in '*' keeps each name it begins
 //
 // A NAME may be anything but empty, and may not hold '=', a blank or a
 // control byte. SEP and an argv0 WORD are stored as they stand. A target is
 // absolute (for a POSIX or a Windows launcher, target_kind_fault telling
 // which) or begins with @STORE@, and holds no '$'; a flag and a directory
 // are not empty. Whether a row comes from a manifest line or an option, no
-// field holds a newline or carriage return, none begins with a space, only
-// the last holds one, the last does not end in a blank, and only set's
-// TEMPLATE and clear-env's names, which a row may leave out, are empty:
-// --show prints every launcher as rows that vostc-make takes back.
+// field holds a carriage return, only the last holds a newline, none begins
+// with a space, only the last holds one, no line of the last ends in a
+// blank, and only set's TEMPLATE and clear-env's names, which a row may
+// leave out, are empty: --show prints every launcher as rows that
+// vostc-make takes back.
 //
 // @STORE@ in a target, TEMPLATE or ARG stands for the install store: it is
 // stored as a slot of 86 '_' bytes, its offset recorded, for vostc-relocate
@@ -32,7 +35,8 @@
 // whole path prefix:
 //   - at the start of the text or after a byte that is not '/' or '_', and
 //     in a TEMPLATE not right after a $NAME reference, which would swallow it;
-//   - at the end of the text or before '/', ':' or a space.
+//   - at the end of the text or of one of its lines, or before '/', '\\',
+//     ':' or a space (kStoreNotAfter, kStoreBefore).
 // No other run of 86 or more '_' bytes may appear in any field, since an
 // installer that overwrites such runs in place would take it for a slot.
 //
@@ -42,6 +46,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,9 +57,13 @@
 namespace vostc::manifest {
 
 inline constexpr std::string_view kStoreToken = "@STORE@";
+// The bytes @STORE@ may not follow, and those it may come before (it may
+// also end the text): each one keeps it a whole path prefix.
+inline constexpr std::string_view kStoreNotAfter = "/_";
+inline constexpr std::string_view kStoreBefore = "/\\: ";
 
 enum class Keyword {
-  Name, Target, Set, SetDefault, Unset, Prefix, Suffix, AddFlag, AppendFlag,
+  Name, Target, Set, SetDefault, SetIfEmpty, Unset, Prefix, Suffix, AddFlag, AppendFlag,
   Argv0, Chdir, ClearEnv,
 };
 inline constexpr Keyword kLastKeyword = Keyword::ClearEnv;
@@ -72,7 +81,22 @@ struct KeywordInfo {
   // "template", "path", "argument", "word".
   std::string_view field_names[3];
   bool names_variable;      // its first field is a variable's name
+  // A manifest line may leave its last field out, which is then empty
+  // (`set NAME`, `clear-env`); an option may not.
+  bool last_optional;
+  // What the row does, for the help and the manual pages.
+  std::string_view summary;
 };
+
+// Every keyword, in the order the help and the manual pages list them.
+std::span<const KeywordInfo> keywords();
+
+// How a manifest line writes the row: "set NAME [TEMPLATE]".
+std::string row_usage(const KeywordInfo& info);
+
+// The bytes named for a reader: "/_" => "'/' or '_'", "a " => "'a' or a
+// space".
+std::string listed(std::string_view bytes);
 
 // The keyword spelled `word` ("set-default"), if there is one.
 const KeywordInfo* find_keyword(std::string_view word);

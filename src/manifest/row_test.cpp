@@ -43,6 +43,13 @@ TEST(ManifestRow, StoresEachKeywordAsItsOperation) {
       {Keyword::Chdir, {"@STORE@"}, Op::Chdir, {{P, {0}}}},
       {Keyword::ClearEnv, {"HOME TERM"}, Op::ClearEnv, {{"HOME TERM", {}}}},
       {Keyword::ClearEnv, {""}, Op::ClearEnv, {{"", {}}}},
+      {Keyword::ClearEnv, {"HOME LC_* *"}, Op::ClearEnv, {{"HOME LC_* *", {}}}},
+      {Keyword::SetIfEmpty, {"LANG", "C.UTF-8"}, Op::SetIfEmpty,
+       {{"LANG", {}}, {"C.UTF-8", {}}}},
+      // Only the last field may hold newlines.
+      {Keyword::Set, {"M", "\none\n\t@STORE@\n"}, Op::Set,
+       {{"M", {}}, {"\none\n\t" + P + "\n", {6}}}},
+      {Keyword::AddFlag, {"\n"}, Op::AddFlag, {{"\n", {}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(keyword_info(c.keyword).word) + " " +
@@ -107,7 +114,17 @@ TEST(ManifestRow, RefusesWhatTheLauncherCouldNotDoFaithfully) {
        "remove it"},
       {Keyword::AppendFlag, {"a\rb"},
        "a field holds a carriage return, which no manifest line can"},
-      {Keyword::AddFlag, {"a\nb"}, "a field holds a newline, which no manifest line can"},
+      {Keyword::Prefix, {"P", "\n", "a"},
+       "a field holds a newline, which only a row's last field can"},
+      {Keyword::Set, {"M", "a \nb"},
+       "a line of the field ends in a blank, which would be stored but cannot "
+       "be seen; remove it"},
+      {Keyword::ClearEnv, {"HOME L*C"},
+       "\"L*C\" holds a '*' before its end; a pattern is the beginning of names "
+       "followed by one '*' (LC_*)"},
+      {Keyword::ClearEnv, {"**"},
+       "\"**\" holds a '*' before its end; a pattern is the beginning of names "
+       "followed by one '*' (LC_*)"},
       {Keyword::Prefix, {"P", " ", "x"},
        "the separator \" \" holds a space, which only a row's last field can"},
       {Keyword::Target, {"sbin-tool/run"},

@@ -124,7 +124,10 @@ void write_region(std::string& file, const Region& region) {
     throw RegionError("the manifest needs " +
                       std::to_string(needs - region.capacity) +
                       " bytes more than the launcher's region of " +
-                      std::to_string(region.capacity) + " bytes holds");
+                      std::to_string(region.capacity) +
+                      " bytes holds; shorten it, or build a launcher with a "
+                      "larger region (-DVOSTC_REGION_CAPACITY=BYTES) and make "
+                      "it from that with --launcher");
   if (region.offset > file.size() || region.capacity > file.size() - region.offset)
     throw RegionError("damaged manifest region: capacity " +
                       std::to_string(region.capacity) +

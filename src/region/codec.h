@@ -66,7 +66,8 @@ std::string encode_body(const Region& region);
 // Writes `region` over the region at region.offset in `file`: the header
 // (magic, version, capacity, length, slot length), the body, and zero bytes
 // to the capacity. Throws RegionError "the manifest needs N bytes more than
-// the launcher's region of C bytes holds" when the body does not fit.
+// the launcher's region of C bytes holds; ..." (with what to do) when the
+// body does not fit.
 void write_region(std::string& file, const Region& region);
 
 }  // namespace vostc::region

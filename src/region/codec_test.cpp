@@ -119,7 +119,10 @@ TEST(RegionCodec, RefusesAManifestLargerThanTheRegion) {
     ADD_FAILURE() << "accepted";
   } catch (const RegionError& e) {
     EXPECT_EQ(e.what(), "the manifest needs 3 bytes more than the launcher's "
-                        "region of " + std::to_string(r.capacity) + " bytes holds");
+                        "region of " + std::to_string(r.capacity) +
+                        " bytes holds; shorten it, or build a launcher with a "
+                        "larger region (-DVOSTC_REGION_CAPACITY=BYTES) and make "
+                        "it from that with --launcher");
   }
   EXPECT_EQ(file, before);
 }

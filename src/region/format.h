@@ -86,21 +86,24 @@ enum class Op : uint8_t {
   Argv0Word = 11,    // word: argument 0 is that word
   Chdir = 12,        // template: the directory the program starts in
   ClearEnv = 13,     // names: every variable unbound but these, given
-                     // separated by single spaces (none: all of them)
+                     // separated by single spaces (none: all of them); a
+                     // name ending in '*' keeps every name it begins
+  SetIfEmpty = 14,   // name, template: as Set, where NAME is unbound or
+                     // bound to the empty value
 };
 
 // The number of fields an operation has; -1 for an unknown opcode.
 constexpr int field_count(uint8_t op) {
-  switch (op) {
-    case 1: return 1;
-    case 2: case 3: return 2;
-    case 4: return 1;
-    case 5: case 6: return 3;
-    case 7: case 8: return 1;
-    case 9: case 10: return 0;
-    case 11: case 12: case 13: return 1;
-    default: return -1;
+  switch (static_cast<Op>(op)) {
+    case Op::Target: return 1;
+    case Op::Set: case Op::SetDefault: case Op::SetIfEmpty: return 2;
+    case Op::Unset: return 1;
+    case Op::Prefix: case Op::Suffix: return 3;
+    case Op::AddFlag: case Op::AppendFlag: return 1;
+    case Op::Argv0Target: case Op::Argv0Invoked: return 0;
+    case Op::Argv0Word: case Op::Chdir: case Op::ClearEnv: return 1;
   }
+  return -1;
 }
 
 }  // namespace vostc::region

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <variant>
 
 #include "region/codec.h"
 #include "relocate/launcher_dir.h"
@@ -24,6 +26,7 @@
 #include "toolkit/option_syntax.h"
 #include "toolkit/elf_layout.h"
 #include "toolkit/launcher_write.h"
+#include "toolkit/main_guard.h"
 #include "toolkit/pe_layout.h"
 #include "toolkit/quiet_open.h"
 #include "toolkit/tool_error.h"
@@ -34,13 +37,6 @@ namespace vostc::relocate {
 using namespace toolkit;
 
 namespace {
-
-// Whether all of `text` reached the stream's file; errno says why not.
-bool emit(std::FILE* stream, std::string_view text) {
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size())
-    return false;
-  return std::fflush(stream) == 0;
-}
 
 std::string slots_text(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " slot" : " slots");
@@ -55,9 +51,12 @@ void say_waiting(const std::string& what) {
   emit(stderr, "vostc-relocate: " + what + "\n");
 }
 
-std::string relocate(const std::string& launcher, const Options& options) {
-  const LockWait wait{options.wait, say_waiting};
-  LauncherFile file = LauncherFile::open(launcher, options.dry_run ? nullptr : &wait);
+// Relocates the launcher `file` holds, replacing it (synced only when
+// `sync`) where anything changes, which `wrote` is then set to say; returns
+// its report line.
+std::string relocate_file(LauncherFile& file, const Options& options, bool sync,
+                          bool& wrote, std::string& scratch) {
+  const std::string& launcher = file.name();
   const region::Region current = toolkit::launcher_region(file.bytes(), file.name());
   RelocationPlan plan;
   try {
@@ -83,17 +82,27 @@ std::string relocate(const std::string& launcher, const Options& options) {
   if (!plan.changes)
     return summary + (plan.slots.size() == 1 ? " already holds " : " already hold ") +
            options.store + "; nothing written\n";
-  std::string bytes = file.bytes();
+  std::string& bytes = scratch;
+  bytes.assign(file.bytes());
   try {
     toolkit::write_launcher_region(bytes, plan.region);
   } catch (const region::RegionError& error) {
     throw about(launcher, error);
   }
-  file.replace(bytes);
+  file.replace(bytes, sync);
+  wrote = true;
   if (plan.old_store.empty())
     return summary + " relocated to " + options.store + "\n";
   return summary + " relocated from " + plan.old_store + " to " +
          options.store + "\n";
+}
+
+std::string relocate(const std::string& launcher, const Options& options) {
+  bool wrote = false;
+  std::string scratch;
+  const LockWait wait{options.wait, say_waiting};
+  LauncherFile file = LauncherFile::open(launcher, options.dry_run ? nullptr : &wait);
+  return relocate_file(file, options, true, wrote, scratch);
 }
 
 std::string show(const std::string& launcher) {
@@ -144,13 +153,7 @@ class Reporter {
  public:
   // Prints a report line; false when standard output cannot take it, said
   // on standard error.
-  bool report(std::string_view text) {
-    if (emit(stdout, text)) return true;
-    const int error = errno;
-    emit(stderr, std::string("vostc-relocate: cannot write to standard output: ") +
-                     std::strerror(error) + "\n");
-    return false;
-  }
+  bool report(std::string_view text) { return print("vostc-relocate", text); }
   void refuse(const ToolError& error) {
     emit(stderr, std::string("vostc-relocate: ") + error.what() + "\n");
     status_ = std::max(status_, static_cast<int>(error.status()));
@@ -181,6 +184,56 @@ std::vector<std::string> operand_launchers(const std::string& operand,
   return launchers;
 }
 
+// Relocates the launchers of the directory `operand` under one lock,
+// syncing the file system once for all of them before any is reported
+// relocated; each refusal touches only its launcher, as for one. False
+// when the report cannot be written.
+bool relocate_directory(const std::string& operand, const Options& options,
+                        Reporter& out) {
+  const std::vector<std::string> launchers =
+      operand_launchers(operand, out, "; nothing written");
+  if (launchers.empty()) return true;
+  std::optional<LockedDirectory> dir;
+  try {
+    dir.emplace(operand, LockWait{options.wait, say_waiting});
+  } catch (const ToolError& error) {
+    out.refuse(error);
+    return true;
+  }
+  // In the order of the launchers: a report line, or a refusal.
+  std::vector<std::variant<std::string, ToolError>> results;
+  bool wrote = false;
+  // The memory of one launcher's old and new bytes serves the next: a
+  // thousand launchers then cost no more allocations than one.
+  std::string buffer, scratch;
+  for (const std::string& launcher : launchers) {
+    try {
+      LauncherFile file = LauncherFile::open_in(*dir, launcher, std::move(buffer));
+      results.emplace_back(relocate_file(file, options, false, wrote, scratch));
+      buffer = file.take_bytes();
+    } catch (const ToolError& error) {
+      results.emplace_back(error);
+    }
+  }
+  std::optional<ToolError> unsynced;
+  if (wrote) {
+    try {
+      dir->sync();
+    } catch (const ToolError& error) {
+      unsynced = error;
+    }
+  }
+  for (const auto& result : results) {
+    if (const ToolError* error = std::get_if<ToolError>(&result)) {
+      out.refuse(*error);
+    } else if (!out.report(std::get<std::string>(result))) {
+      return false;
+    }
+  }
+  if (unsynced) out.refuse(*unsynced);
+  return true;
+}
+
 int run_check(const Options& options, Reporter& out) {
   std::size_t checked = 0, problems = 0, notes = 0;
   for (const std::string& operand : options.launchers) {
@@ -195,7 +248,7 @@ int run_check(const Options& options, Reporter& out) {
       ++checked;
       std::string text;
       for (const CheckLine& line : lines) {
-        ++(line.problem ? problems : notes);
+        ++(line.problem || options.strict ? problems : notes);
         text += line.text + "\n";
       }
       if (!out.report(text)) return kFailed;
@@ -211,7 +264,10 @@ int run_check(const Options& options, Reporter& out) {
   return out.report(summary + "\n") ? 0 : kFailed;
 }
 
-int run(const std::vector<std::string_view>& args) {
+}  // namespace
+
+// Memory running out is the main guard's to report.
+int run_command(const std::vector<std::string_view>& args) {
   Reporter out;
   Options options;
   try {
@@ -228,6 +284,10 @@ int run(const std::vector<std::string_view>& args) {
   }
   if (options.check) return run_check(options, out);
   for (const std::string& operand : options.launchers) {
+    if (!options.dry_run && is_directory(operand)) {
+      if (!relocate_directory(operand, options, out)) return kFailed;
+      continue;
+    }
     for (const std::string& launcher :
          operand_launchers(operand, out, "; nothing written")) {
       std::string line;
@@ -245,8 +305,6 @@ int run(const std::vector<std::string_view>& args) {
   return out.status();
 }
 
-}  // namespace
-
 std::string dry_run_report(std::string_view launcher, std::string_view store,
                            const RelocationPlan& plan) {
   std::string report = std::string(launcher) + ": " +
@@ -257,8 +315,5 @@ std::string dry_run_report(std::string_view launcher, std::string_view store,
     report += slot.where + ": " + quoted_bytes(slot.old_text) + " -> " + new_text + "\n";
   return report;
 }
-
-// Memory running out is the main guard's to report.
-int run_command(const std::vector<std::string_view>& args) { return run(args); }
 
 }  // namespace vostc::relocate

@@ -38,12 +38,16 @@ class Dir {
 
 // A launcher, even a damaged one, which is then refused and reported
 // rather than passed over without a word; and so is a file that cannot be
-// read, which may be one (set-ID launchers are often 0711).
-bool may_be_launcher(int dir_fd, const std::string& name, const std::string& path) {
+// read, which may be one (set-ID launchers are often 0711). `buffer` is
+// memory to read into, which a directory of launchers reuses.
+bool may_be_launcher(int dir_fd, const std::string& name, const std::string& path,
+                     std::string& buffer) {
   const UniqueFd fd(open_quietly(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
   if (fd.get() < 0) return errno != ENOENT;
   try {
-    return region::holds_magic(LauncherFile::open(path).bytes());
+    LauncherFile file = LauncherFile::open(path, nullptr, std::move(buffer));
+    buffer = file.take_bytes();
+    return region::holds_magic(buffer);
   } catch (const ToolError&) {
     return false;
   }
@@ -81,8 +85,9 @@ std::vector<std::string> launchers_in(const std::string& dir) {
   while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
   if (prefix != "/") prefix += '/';
   std::vector<std::string> launchers;
+  std::string buffer;
   for (const std::string& name : names)
-    if (may_be_launcher(::dirfd(listing.get()), name, prefix + name))
+    if (may_be_launcher(::dirfd(listing.get()), name, prefix + name, buffer))
       launchers.push_back(prefix + name);
   return launchers;
 }

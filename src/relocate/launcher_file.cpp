@@ -46,7 +46,8 @@ ToolError too_large(const std::string& name, long long size) {
 
 }  // namespace
 
-LauncherFile LauncherFile::open(const std::string& name, const LockWait* lock) {
+LauncherFile LauncherFile::open(const std::string& name, const LockWait* lock,
+                                std::string buffer) {
   const bool to_replace = lock != nullptr;
   LauncherFile file;
   file.name_ = name;
@@ -76,7 +77,29 @@ LauncherFile LauncherFile::open(const std::string& name, const LockWait* lock) {
     }
     remove_leftovers(at, file.base_);
   }
+  file.read(at, entry, to_replace, std::move(buffer));
+  return file;
+}
 
+LauncherFile LauncherFile::open_in(const LockedDirectory& dir,
+                                   const std::string& name, std::string buffer) {
+  LauncherFile file;
+  file.name_ = name;
+  file.dir_ = dir.path();
+  file.base_ = name.substr(name.rfind('/') + 1);
+  file.path_ = dir.path() + (dir.path() == "/" ? "" : "/") + file.base_;
+  // A descriptor of its own, to write through; the lock stays `dir`'s.
+  file.dir_fd_ = UniqueFd(::fcntl(dir.fd(), F_DUPFD_CLOEXEC, 0));
+  if (file.dir_fd_.get() < 0)
+    throw replace_error(file.name_, "dup: " + std::string(std::strerror(errno)));
+  file.read(file.dir_fd_.get(), file.base_, true, std::move(buffer));
+  return file;
+}
+
+void LauncherFile::read(int at, const std::string& entry, bool to_replace,
+                        std::string buffer) {
+  const std::string& name = name_;
+  LauncherFile& file = *this;
   // Look before opening: opening a FIFO waits for a writer, and opening a
   // device may do something.
   struct stat st;
@@ -92,18 +115,18 @@ LauncherFile LauncherFile::open(const std::string& name, const LockWait* lock) {
   if (!S_ISREG(st.st_mode)) throw read_error(name, "not a regular file");
   if (static_cast<unsigned long long>(st.st_size) > kMaxLauncherSize)
     throw too_large(name, st.st_size);
-  std::optional<std::string> bytes;
+  bool whole;
   try {
-    bytes = read_capped(fd.get(), kMaxLauncherSize,
-                        static_cast<std::size_t>(st.st_size));
+    whole = read_capped_into(fd.get(), kMaxLauncherSize,
+                             static_cast<std::size_t>(st.st_size), buffer);
   } catch (const ToolError& error) {
     throw read_error(name, error.what());
   }
-  if (!bytes)
+  if (!whole)
     throw read_error(name, "it grew past " +
                                std::to_string(kMaxLauncherSize >> 20) +
                                " MiB while it was read; no launcher is that large");
-  file.bytes_ = std::move(*bytes);
+  file.bytes_ = std::move(buffer);
   if (to_replace) {
     try {
       file.attributes_ = read_attributes(fd.get(), st);
@@ -111,15 +134,44 @@ LauncherFile LauncherFile::open(const std::string& name, const LockWait* lock) {
       throw read_error(name, error.what());
     }
   }
-  return file;
 }
 
-void LauncherFile::replace(std::string_view bytes) {
+void LauncherFile::replace(std::string_view bytes, bool sync) {
   try {
     write_staged(dir_fd_.get(), dir_, base_, bytes,
-                 [this](int fd) { apply_attributes(fd, attributes_); });
+                 [this](int fd) { apply_attributes(fd, attributes_); }, sync);
   } catch (const ToolError& error) {
     throw replace_error(name_, error.what());
+  }
+}
+
+LockedDirectory::LockedDirectory(const std::string& name, const LockWait& wait)
+    : name_(name) {
+  char resolved[PATH_MAX];
+  if (::realpath(name.c_str(), resolved) == nullptr)
+    throw ToolError(kFailed, "cannot read " + quoted(name) + ": " +
+                                 std::strerror(errno));
+  path_ = resolved;
+  fd_ = UniqueFd(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd_.get() < 0)
+    throw ToolError(kFailed, "cannot read " + quoted(name) + ": " +
+                                 std::strerror(errno));
+  try {
+    lock_ = DirectoryLock(fd_.get(), path_, wait);
+  } catch (const ToolError& error) {
+    throw ToolError(kFailed, "cannot replace the launchers in " + quoted(name) +
+                                 ": " + error.what());
+  }
+  // The lock covers every launcher here, so what a killed run left for
+  // any of them goes now, in one look at the directory.
+  remove_any_leftovers(fd_.get());
+}
+
+void LockedDirectory::sync() const {
+  try {
+    sync_file_system(fd_.get(), path_);
+  } catch (const ToolError& error) {
+    throw ToolError(kFailed, name_ + ": " + error.what());
   }
 }
 

@@ -16,6 +16,30 @@ namespace vostc::relocate {
 // larger file is refused before it is read.
 inline constexpr std::size_t kMaxLauncherSize = 64 << 20;
 
+// A directory whose launchers one run relocates together: opened and
+// locked once, as LauncherFile::open locks it for one, what killed runs
+// left there removed once, and the file system synced once at the end.
+class LockedDirectory {
+ public:
+  // Takes the directory's lock as `wait` says (toolkit/directory_lock.h)
+  // and removes what killed runs of this user left there. Throws ToolError
+  // naming `name` when the directory cannot be opened or locked.
+  LockedDirectory(const std::string& name, const toolkit::LockWait& wait);
+
+  const std::string& name() const { return name_; }
+  const std::string& path() const { return path_; }  // links followed
+  int fd() const { return fd_.get(); }
+
+  // Puts on disk every launcher replaced here without its own sync.
+  // Throws ToolError.
+  void sync() const;
+
+ private:
+  std::string name_, path_;
+  toolkit::UniqueFd fd_;
+  toolkit::DirectoryLock lock_;  // let go before fd_ closes
+};
+
 class LauncherFile {
  public:
   // Reads the regular file at `name`, following symbolic links, without
@@ -26,22 +50,38 @@ class LauncherFile {
   // overlap and each reads what the one before it wrote; and removes what
   // killed runs of this user left there. Refuses, without reading,
   // anything but a regular file and a file larger than kMaxLauncherSize.
-  // Throws ToolError when it cannot.
+  // Throws ToolError when it cannot. `buffer`, if given, is memory to read
+  // into.
   static LauncherFile open(const std::string& name,
-                           const toolkit::LockWait* lock = nullptr);
+                           const toolkit::LockWait* lock = nullptr,
+                           std::string buffer = {});
+
+  // The regular file `name` (a path whose last component is a file
+  // directly in `dir`), read to be replaced under the lock `dir` holds, as
+  // open does with its own.
+  static LauncherFile open_in(const LockedDirectory& dir, const std::string& name,
+                              std::string buffer = {});
 
   const std::string& name() const { return name_; }
   // Its absolute path with every symbolic link followed.
   const std::string& path() const { return path_; }
   const std::string& bytes() const { return bytes_; }
+  // The bytes, taken away as memory for the next launcher to be read into.
+  std::string take_bytes() { return std::move(bytes_); }
 
   // Replaces the file with `bytes`, keeping its owner, group, mode and
   // extended attributes (see StagedFile for how). Throws ToolError on any
-  // failure, and the launcher is then exactly as it was.
-  void replace(std::string_view bytes);
+  // failure, and the launcher is then exactly as it was. Without `sync`
+  // the new file is whole and in place but not yet on disk: the caller
+  // syncs its LockedDirectory before it reports success.
+  void replace(std::string_view bytes, bool sync = true);
 
  private:
   LauncherFile() = default;
+  // Reads the file `entry` of the directory `at` (a descriptor, or
+  // AT_FDCWD with a whole path), and its attributes when `to_replace`.
+  void read(int at, const std::string& entry, bool to_replace,
+            std::string buffer);
 
   std::string name_;  // as the user gave it, for messages
   std::string path_;

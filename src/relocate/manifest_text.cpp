@@ -1,5 +1,6 @@
 #include "relocate/manifest_text.h"
 
+#include "manifest/manifest_file.h"
 #include "manifest/row.h"
 #include "relocate/quoted_bytes.h"
 #include "toolkit/tool_error.h"
@@ -23,6 +24,17 @@ std::string describe_op(const region::Region& region, std::size_t index) {
   return text + ")";
 }
 
+// A last field's newlines, each followed by the '|' that goes on with it
+// on the next line of the manifest.
+std::string continued(std::string_view field) {
+  std::string text;
+  for (char c : field) {
+    text += c;
+    if (c == '\n') text += manifest::kContinuation;
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string describe_slot(const region::Region& region, const SlotRef& slot) {
@@ -40,14 +52,19 @@ std::string manifest_text(const region::Region& region, const SlotMap& slots) {
     for (std::size_t f = 0; f < op.fields.size(); ++f) {
       const std::string shown =
           with_slots_as(op.fields[f], region.slot_length, kStoreToken);
-      if (shown.find('\n') != std::string::npos)
+      const bool last = f + 1 == op.fields.size();
+      if (!last && shown.find('\n') != std::string::npos)
         throw ToolError(kFailed, describe_op(region, i) +
-                                     " holds a newline byte, which no "
-                                     "manifest row can show");
-      // A last field left empty, as in "set NAME", is written as no field:
+                                     " holds a newline byte before its last "
+                                     "field, which no manifest row can show");
+      // A last field left empty, as in "set NAME", is written as no field,
+      // and so is the empty first line of one that begins with a newline:
       // a row may not end in a blank.
-      if (shown.empty() && f + 1 == op.fields.size()) break;
-      row += " " + shown;
+      if (last && (shown.empty() || shown[0] == '\n')) {
+        row += continued(shown);
+        break;
+      }
+      row += " " + (last ? continued(shown) : shown);
     }
     text += row + "\n";
   }
@@ -61,8 +78,7 @@ std::string manifest_text(const region::Region& region, const SlotMap& slots) {
   }
   std::string_view written;
   for (const SlotRef& slot : slots.slots)
-    if (slot.text != std::string(region::kPlaceholderLength,
-                                 region::kPlaceholderByte)) {
+    if (slot.text != kPlaceholder) {
       written = slot.text;
       break;
     }

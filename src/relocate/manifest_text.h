@@ -22,8 +22,9 @@ namespace vostc::relocate {
 // One row per operation, in order, every slot written as @STORE@, so that
 // vostc-make reads it as the same manifest; then one comment row with the
 // store: the one recorded, the fallback on ../3, or the text another
-// installer wrote in place (quoted). Throws ToolError when a field holds a
-// newline byte, which no manifest row can.
+// installer wrote in place (quoted). A last field's newlines go on with
+// '|' lines. Throws ToolError when another field holds a newline byte,
+// which no manifest row can.
 std::string manifest_text(const region::Region& region, const SlotMap& slots);
 
 // "op 2 (set PATH), template at byte 0": where a slot is, for reports.

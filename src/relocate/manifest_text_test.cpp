@@ -22,6 +22,9 @@ std::vector<region::OwnedOperation> every_op(const std::string& slot) {
       op(Op::Set, {"HOME", "@STORE@ and $HOME"}, slot),
       op(Op::Set, {"EMPTY", ""}, slot),
       op(Op::SetDefault, {"LANG", "C.UTF-8"}, slot),
+      op(Op::SetIfEmpty, {"TERM", "dumb"}, slot),
+      op(Op::Set, {"MOTD", "\nline @STORE@\n"}, slot),
+      op(Op::AddFlag, {"two\nlines"}, slot),
       op(Op::Unset, {"TMP"}, slot),
       op(Op::Prefix, {"PATH", ":", "@STORE@/bin:@STORE@/sbin"}, slot),
       op(Op::Suffix, {"FLAGS", " ", "-v"}, slot),
@@ -31,6 +34,7 @@ std::vector<region::OwnedOperation> every_op(const std::string& slot) {
       op(Op::Argv0Invoked, {}, slot),
       op(Op::Argv0Word, {"prog"}, slot),
       op(Op::Chdir, {"@STORE@/work"}, slot),
+      op(Op::ClearEnv, {"HOME LC_*"}, slot),
   };
 }
 
@@ -39,6 +43,12 @@ const std::string kRows =
     "set HOME @STORE@ and $HOME\n"
     "set EMPTY\n"
     "set-default LANG C.UTF-8\n"
+    "set-if-empty TERM dumb\n"
+    "set MOTD\n"
+    "|line @STORE@\n"
+    "|\n"
+    "add-flag two\n"
+    "|lines\n"
     "unset TMP\n"
     "prefix PATH : @STORE@/bin:@STORE@/sbin\n"
     "suffix FLAGS   -v\n"
@@ -47,7 +57,8 @@ const std::string kRows =
     "argv0 target\n"
     "argv0 invoked\n"
     "argv0 prog\n"
-    "chdir @STORE@/work\n";
+    "chdir @STORE@/work\n"
+    "clear-env HOME LC_*\n";
 
 TEST(ManifestText, ShowsEveryRowWithItsSlotsAsStore) {
   const std::string store = "/srv/long store/" + std::string(90, 's');
@@ -75,13 +86,13 @@ TEST(ManifestText, ShowsEveryRowWithItsSlotsAsStore) {
 TEST(ManifestText, RefusesAFieldNoRowCanHold) {
   const region::Region region = fixture::region_of(
       {fixture::op(Op::Target, {"/bin/prog"}),
-       fixture::op(Op::Set, {"A", "line\nbreak"})});
+       fixture::op(Op::Prefix, {"A", "\n", "x"})});
   try {
     manifest_text(region, map_slots(region));
     ADD_FAILURE() << "shown";
   } catch (const ToolError& e) {
-    EXPECT_STREQ(e.what(), "op 2 (set A) holds a newline byte, which no "
-                           "manifest row can show");
+    EXPECT_STREQ(e.what(), "op 2 (prefix A) holds a newline byte before its "
+                           "last field, which no manifest row can show");
   }
 }
 

@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kHelp =
     R"(Usage: vostc-relocate [--dry-run] [--from OLD] [--wait SECONDS] LAUNCHER... STORE
        vostc-relocate --show LAUNCHER
-       vostc-relocate --check LAUNCHER...
+       vostc-relocate --check [--strict] LAUNCHER...
 
 Writes STORE, the absolute path of the install store, into every store slot
 of each launcher executable LAUNCHER, so that every path stored in its
@@ -35,7 +35,9 @@ in its subdirectories): the regular files there that hold one manifest
 region, damaged or not, in name order. Everything else in it, symbolic
 links included, is skipped without a word, but a file that cannot be read,
 which may be a launcher (set-ID ones are often 0711), is an error naming
-it; a directory with no launcher in it is an error.
+it; a directory with no launcher in it is an error. The launchers of a
+directory are relocated under one lock of it, and the file system is
+synced once for all of them before any is reported relocated.
 
 Each launcher is reported on its own line: on standard output when it is
 relocated, on standard error when it is refused. A refusal leaves that
@@ -91,16 +93,18 @@ Options:
                current text, new text) and change nothing
   --check      write nothing: report, one line each, what would go wrong
                when each LAUNCHER (a file or a directory of them) runs: a
-               launcher not relocated, which falls back on ../3 beside its
-               own file (the line names that store and says whether it
-               exists), a store that does not exist, a target that does not
-               exist or is not executable, a chdir directory that does not
-               exist, and for a set-ID launcher (which takes no fallback and
-               runs only an absolute target) no store written in, or a
-               relative one; each line says what to do. A path that takes a
+               launcher not relocated whose fallback store (../3 beside its
+               own file) does not exist, a store that does not exist, a
+               target that does not exist or is not executable, a chdir
+               directory that does not exist, and for a set-ID launcher
+               (which takes no fallback and runs only an absolute target)
+               no store written in, or a relative one; each line says what
+               to do. A launcher not relocated that falls back on a store
+               that exists (a tree moved whole), a path that takes a
                variable from the environment, or is relative to the
-               caller's working directory, gets a note instead: it cannot
-               be known before the run. With no problem, one summary line
+               caller's working directory, gets a note instead, which fails
+               nothing. With no problem, one summary line
+  --strict     with --check: every note counts as a problem
   --show       print the manifest of LAUNCHER in the manifest file's
                syntax, each slot as @STORE@, then one comment line with its
                store: "# store: STORE" when one is recorded, "# store: none;
@@ -149,7 +153,7 @@ Options parse_options(const std::vector<std::string_view>& args) {
       options_ended = true;
     } else if (const OptionWord w = split_option(arg);
                w.value && (w.name == "--dry-run" || w.name == "--show" ||
-                           w.name == "--check")) {
+                           w.name == "--check" || w.name == "--strict")) {
       throw usage(std::string(w.name) + " takes no value");
     } else if (arg == "--dry-run") {
       options.dry_run = true;
@@ -157,6 +161,8 @@ Options parse_options(const std::vector<std::string_view>& args) {
       options.show = true;
     } else if (arg == "--check") {
       options.check = true;
+    } else if (arg == "--strict") {
+      options.strict = true;
     } else if (w.name == "--wait") {
       if (wait_given) throw usage("--wait given twice");
       if (!w.value && i + 1 == args.size()) throw usage("--wait needs a value");
@@ -181,9 +187,11 @@ Options parse_options(const std::vector<std::string_view>& args) {
   }
   const std::string got = std::to_string(operands.size()) + " operand" +
                           (operands.size() == 1 ? "" : "s");
+  if (options.strict && !options.check)
+    throw usage("--strict goes with --check only");
   if (options.check) {
     if (options.dry_run || options.from || options.show || wait_given)
-      throw usage("--check takes no other option");
+      throw usage("--check takes no other option but --strict");
     if (operands.empty()) throw usage("expected LAUNCHER... after --check");
     options.launchers.assign(operands.begin(), operands.end());
     return options;

@@ -23,6 +23,7 @@ struct Options {
   bool dry_run = false;
   bool show = false;
   bool check = false;
+  bool strict = false;  // --check --strict: notes count as problems
   std::optional<std::string> from;
   // --wait: how long to wait for another run's lock on a directory.
   unsigned wait = toolkit::kDefaultWaitSeconds;
@@ -33,8 +34,8 @@ struct Options {
 // Parses the arguments after argument 0. Options may come before, between
 // or after the operands, and "--" ends them; the last operand is STORE,
 // except with --show, which takes one LAUNCHER and no other option, and
-// --check, which takes one or more LAUNCHERs and no other option. SECONDS
-// of --wait is read by parse_wait_seconds. STORE
+// --check, which takes one or more LAUNCHERs and no other option but
+// --strict. SECONDS of --wait is read by parse_wait_seconds. STORE
 // and OLD are checked with check_new_store_path and check_store_path.
 // Throws ToolError (bad usage) on any mistake; "--help" (or "-h") and
 // "--version" anywhere before "--" win over everything else

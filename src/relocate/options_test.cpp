@@ -45,8 +45,16 @@ TEST(Options, ReadsOptionsAnywhereAroundTheOperands) {
 TEST(Options, CheckTakesEveryOperandAsALauncherAndNoStore) {
   Options o = parse_options({"--check", "R/bin", "L", "rel"});
   EXPECT_TRUE(o.check);
+  EXPECT_FALSE(o.strict);
+  EXPECT_TRUE(parse_options({"L", "--strict", "--check"}).strict);
   EXPECT_EQ(o.launchers, (Names{"R/bin", "L", "rel"}));
   EXPECT_EQ(o.store, "");
+}
+
+TEST(Options, WaitTakesItsSecondsEitherWay) {
+  EXPECT_EQ(parse_options({"L", "/s"}).wait, kDefaultWaitSeconds);
+  EXPECT_EQ(parse_options({"--wait", "0", "L", "/s"}).wait, 0u);
+  EXPECT_EQ(parse_options({"L", "--wait=90", "/s"}).wait, 90u);
 }
 
 TEST(Options, HelpWinsOverEverythingBeforeTheEndOfOptions) {
@@ -74,8 +82,16 @@ TEST(Options, RejectsBadCommandLines) {
       {{"--show", "--dry-run", "L"}, "--show takes no other option" + see},
       {{"--show", "--from", "/a", "L"}, "--show takes no other option" + see},
       {{"--check"}, "expected LAUNCHER... after --check" + see},
-      {{"--check", "--from", "/a", "L"}, "--check takes no other option" + see},
-      {{"--check", "--show", "L"}, "--check takes no other option" + see},
+      {{"--check", "--from", "/a", "L"}, "--check takes no other option but --strict" + see},
+      {{"--check", "--show", "L"}, "--check takes no other option but --strict" + see},
+      {{"--strict", "L", "/s"}, "--strict goes with --check only" + see},
+      {{"--check", "--strict=yes", "L"}, "--strict takes no value" + see},
+      {{"--check", "--strict", "--wait", "1", "L"},
+       "--check takes no other option but --strict" + see},
+      {{"--show", "--wait=1", "L"}, "--show takes no other option" + see},
+      {{"--strict", "--wait", "1", "L", "/s"}, "--strict goes with --check only" + see},
+      {{"L", "/s", "--wait"}, "--wait needs a value" + see},
+      {{"--wait=1", "--wait", "2", "L", "/s"}, "--wait given twice" + see},
       {{"--check=x", "L"}, "--check takes no value" + see},
   };
   for (const Case& c : cases) {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "region/codec.h"
+#include "relocate/slots.h"
 
 namespace vostc::relocate::fixture {
 
-inline const std::string kPlaceholder(region::kPlaceholderLength,
-                                      region::kPlaceholderByte);
+using relocate::kPlaceholder;
 
 inline region::Field field(std::string_view manifest_text,
                            const std::string& slot = kPlaceholder) {

@@ -36,12 +36,10 @@ std::string old_store(const region::Region& region, const SlotMap& map,
     case StoreState::kInPlace:
       break;
   }
-  const std::string placeholder(region::kPlaceholderLength,
-                                region::kPlaceholderByte);
   if (!from) {
     std::string_view written;
     for (const SlotRef& slot : map.slots)
-      if (slot.text != placeholder) {
+      if (slot.text != kPlaceholder) {
         written = slot.text;
         break;
       }

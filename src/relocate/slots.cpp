@@ -15,12 +15,6 @@ ToolError damaged(const std::string& why) {
   return ToolError(kFailed, "damaged manifest region: " + why);
 }
 
-bool is_placeholder(std::string_view text) {
-  return text.size() == region::kPlaceholderLength &&
-         std::all_of(text.begin(), text.end(),
-                     [](char c) { return c == region::kPlaceholderByte; });
-}
-
 }  // namespace
 
 SlotMap map_slots(const region::Region& region) {
@@ -51,7 +45,7 @@ SlotMap map_slots(const region::Region& region) {
                       " holds " + quoted_bytes(slot.text) +
                       ", not the store it records");
   } else if (!std::all_of(map.slots.begin(), map.slots.end(),
-                          [](const SlotRef& s) { return is_placeholder(s.text); })) {
+                          [](const SlotRef& s) { return s.text == kPlaceholder; })) {
     map.state = StoreState::kInPlace;
   }
   return map;

@@ -17,6 +17,10 @@
 
 namespace vostc::relocate {
 
+// What a slot holds until an installer writes a store in it.
+inline const std::string kPlaceholder(region::kPlaceholderLength,
+                                      region::kPlaceholderByte);
+
 enum class StoreState {
   kPlaceholder,  // every slot holds the 86 '_': the store is ../3 beside it
   kRecorded,     // every slot holds the store the region records

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "region/format.h"
+#include "relocate/slots.h"
 #include "toolkit/tool_error.h"
 
 namespace vostc::relocate {
@@ -49,8 +49,7 @@ void check_store_text(std::string_view path) {
     throw ToolError(kBadUsage, "STORE holds '$', which the launcher would "
                                "expand as a variable wherever a template "
                                "holds the store");
-  if (path.find(std::string(region::kPlaceholderLength,
-                            region::kPlaceholderByte)) != std::string_view::npos)
+  if (path.find(kPlaceholder) != std::string_view::npos)
     throw ToolError(kBadUsage, "STORE holds a run of 86 '_', which the "
                                "launcher would take for a slot never "
                                "relocated and replace");

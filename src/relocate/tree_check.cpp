@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "env/fallback_rewriter.h"
 #include "region/format.h"
 #include "relocate/quoted_bytes.h"
 #include "relocate/slots.h"
@@ -16,8 +17,7 @@ namespace vostc::relocate {
 
 namespace {
 
-const std::string kPlaceholder(region::kPlaceholderLength,
-                               region::kPlaceholderByte);
+std::string text_of(Bytes b) { return std::string(b.data(), b.size()); }
 
 // A path as the report shows it: as it is, unless a byte in it would break
 // or hide in the line.
@@ -74,7 +74,8 @@ class Checker {
           const region::Region& region, const std::string& privilege)
       : name_(name),
         region_(region),
-        fallback_(fallback_store(real_path)),
+        rewriter_(expandFallback(kPlaceholder, real_path, HostKind::Posix)),
+        fallback_(text_of(rewriter_.install_root())),
         privilege_(privilege) {}
 
   std::vector<CheckLine> run() {
@@ -99,7 +100,7 @@ class Checker {
 
   // The text the launcher makes of a stored field.
   std::string placed(const region::Field& field) const {
-    return with_runs_as(field.text, region::kPlaceholderLength, fallback_);
+    return text_of(rewriter_(field.text));
   }
 
   // Whether the field's path lies under a store found missing: its own
@@ -162,12 +163,20 @@ class Checker {
               " STORE");
     }
     if (on_fallback) {
-      const bool exists = is_directory(fallback_);
-      if (!exists) store_missing_ = true;
-      problem(std::string("not relocated; it falls back on the store ") +
-              shown(fallback_) + " (../3 beside its own file), which " +
-              (exists ? "exists" : "does not exist") +
-              "; relocate it to its store: vostc-relocate " + name_ + " STORE");
+      // A tree moved whole runs on its fallback by design: only a
+      // fallback that is not there will fail.
+      const std::string beside =
+          text_of(parentDirWord) + "/" + text_of(storeDirName);
+      if (is_directory(fallback_)) {
+        note("not relocated; it falls back on the store " + shown(fallback_) +
+             " (" + beside + " beside its own file), which exists");
+      } else {
+        store_missing_ = true;
+        problem("not relocated; it falls back on the store " +
+                shown(fallback_) +
+                " (" + beside + " beside its own file), which does not exist; "
+                "relocate it to its store: vostc-relocate " + name_ + " STORE");
+      }
     }
   }
 
@@ -259,6 +268,7 @@ class Checker {
 
   const std::string& name_;
   const region::Region& region_;
+  const FallbackRewriter rewriter_;
   const std::string fallback_;
   const std::string& privilege_;
   std::vector<CheckLine> lines_;
@@ -270,37 +280,6 @@ class Checker {
 };
 
 }  // namespace
-
-// The launcher's own function (env/fallback.h) builds its result in the
-// launcher's run arena and stops through its fatal report; the tool's
-// path is the kernel's form of it (realpath), for which that function
-// only drops the last two components.
-std::string fallback_store(std::string_view real_path) {
-  const std::string_view dir = real_path.substr(0, real_path.rfind('/'));
-  const std::size_t up = dir.rfind('/');
-  return std::string(dir.substr(0, up == std::string_view::npos ? 0 : up)) +
-         "/3";
-}
-
-std::string with_runs_as(std::string_view text, std::size_t run_length,
-                         std::string_view root) {
-  std::string out;
-  std::size_t run = 0;  // '_' bytes seen and not yet copied
-  for (char c : text) {
-    if (c == region::kPlaceholderByte) {
-      if (++run == run_length) {
-        out += root;
-        run = 0;
-      }
-      continue;
-    }
-    out.append(run, region::kPlaceholderByte);
-    run = 0;
-    out += c;
-  }
-  out.append(run, region::kPlaceholderByte);
-  return out;
-}
 
 std::string privilege_of(unsigned mode, bool nosuid, bool capabilities) {
   // Without group execute, the set-group-ID bit marks a file for mandatory

@@ -19,9 +19,7 @@
 //                                          checked"
 #pragma once
 
-#include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "region/codec.h"
@@ -32,17 +30,6 @@ struct CheckLine {
   bool problem;      // false: a note, which does not fail the check
   std::string text;  // one line, without its newline
 };
-
-// The store an unrelocated launcher whose file (every symbolic link
-// followed) is `real_path` falls back on: dirname, then ../3, normalised.
-//   /opt/pkg/bin/vostc => /opt/pkg/3, /x/vostc => /3, /vostc => /3
-std::string fallback_store(std::string_view real_path);
-
-// `text` with every run of `run_length` '_' bytes, leftmost first and never
-// overlapping, replaced by `root`, as the launcher rewrites a stored path.
-//   run of 172 => root twice; run of 100 => root and 14 '_'
-std::string with_runs_as(std::string_view text, std::size_t run_length,
-                         std::string_view root);
 
 // What makes a run of a launcher file of mode `mode` privileged, as the
 // kernel does: set-ID bits, or file capabilities (`capabilities`: the file

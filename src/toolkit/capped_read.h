@@ -15,4 +15,10 @@ namespace vostc::toolkit {
 std::optional<std::string> read_capped(int fd, std::size_t limit,
                                        std::size_t expected);
 
+// read_capped into `bytes`, whose memory it reuses (many launchers read one
+// after another then cost one allocation); false where read_capped gives
+// nothing.
+bool read_capped_into(int fd, std::size_t limit, std::size_t expected,
+                      std::string& bytes);
+
 }  // namespace vostc::toolkit

@@ -5,9 +5,28 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
+
+#include "base/failure.h"
 
 namespace vostc::toolkit {
+
+bool emit(std::FILE* stream, std::string_view text) {
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size())
+    return false;
+  return std::fflush(stream) == 0;
+}
+
+bool print(const char* tool, std::string_view text) {
+  if (emit(stdout, text)) return true;
+  const int error = errno;
+  emit(stderr, std::string(tool) + ": cannot write to standard output: " +
+                   std::strerror(error) + "\n");
+  return false;
+}
 
 int guarded_main(const char* tool, int argc, char** argv, Command command) {
   // A standard descriptor closed at start would be the next one a file is
@@ -18,6 +37,13 @@ int guarded_main(const char* tool, int argc, char** argv, Command command) {
   // A write past the file size limit then fails with EFBIG, and the
   // temporary file is removed, instead of the process being killed midway.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The launcher's own units that the tools apply end their failures here;
+  // with what the tools give them, the only one they can meet is memory
+  // running out.
+  failure_handler = [](const Failure& failure) {
+    if (failure.kind == FailureKind::Out_of_memory) throw std::bad_alloc();
+    std::abort();
+  };
   int status;
   try {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);

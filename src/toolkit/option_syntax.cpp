@@ -12,7 +12,7 @@ OptionWord split_option(std::string_view arg) {
 }
 
 std::string version_text(std::string_view tool) {
-  return std::string(tool) + " (vostc): manifest region version " +
+  return std::string(tool) + " (vostc) " VOSTC_VERSION ", manifest region version " +
          std::to_string(region::kRegionVersion) + "\n";
 }
 

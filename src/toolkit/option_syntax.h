@@ -23,8 +23,10 @@ OptionWord split_option(std::string_view arg);
 
 inline bool is_help(std::string_view arg) { return arg == "-h" || arg == "--help"; }
 
-// The line --version prints for `tool`: the manifest region version it
-// reads and writes, which is what decides which launchers it can work on.
+// The line --version prints for `tool`: the version of the tools, and the
+// manifest region version it reads and writes, which is what decides which
+// launchers it can work on.
+//   "vostc-make" => "vostc-make (vostc) 0.1.0, manifest region version 1\n"
 std::string version_text(std::string_view tool);
 
 }  // namespace vostc::toolkit

@@ -20,7 +20,8 @@ TEST(CommandLine, ALongOptionTakesItsValueAfterAnEqualsSign) {
     EXPECT_EQ(w.name, c.name);
     EXPECT_EQ(w.value, c.value);
   }
-  EXPECT_EQ(version_text("vostc-make"), "vostc-make (vostc): manifest region version 1\n");
+  EXPECT_EQ(version_text("vostc-make"),
+            "vostc-make (vostc) " VOSTC_VERSION ", manifest region version 1\n");
 }
 
 }  // namespace

@@ -168,6 +168,17 @@ void write_staged(int dir_fd, const std::string& dir_name,
 }
 
 void remove_leftovers(int dir_fd, std::string_view launcher) {
+  remove_leftovers_where(dir_fd, [launcher](std::string_view entry) {
+    return is_leftover_name(entry, launcher);
+  });
+}
+
+void remove_any_leftovers(int dir_fd) {
+  remove_leftovers_where(dir_fd, is_any_leftover_name);
+}
+
+void remove_leftovers_where(int dir_fd,
+                            const std::function<bool(std::string_view)>& left) {
   const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   DIR* dir = ::fdopendir(fd);
@@ -177,7 +188,7 @@ void remove_leftovers(int dir_fd, std::string_view launcher) {
   }
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(dir))
-    if (is_leftover_name(entry->d_name, launcher)) names.push_back(entry->d_name);
+    if (left(entry->d_name)) names.push_back(entry->d_name);
   ::closedir(dir);
   // Only files of this user's: a directory or link of that name, or a
   // file of another's, is not what a run of this user left.

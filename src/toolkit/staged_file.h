@@ -83,4 +83,12 @@ void sync_file_system(int dir_fd, const std::string& dir_name);
 // (DirectoryLock), so that no running relocation still owns one.
 void remove_leftovers(int dir_fd, std::string_view launcher);
 
+// remove_leftovers for every launcher of the directory at once
+// (is_any_leftover_name), under the same lock.
+void remove_any_leftovers(int dir_fd);
+
+// The regular files of the directory whose names `left` picks, removed.
+void remove_leftovers_where(int dir_fd,
+                            const std::function<bool(std::string_view)>& left);
+
 }  // namespace vostc::toolkit

@@ -9,7 +9,8 @@
 # print, standard output and standard error together. The blocks of one document
 # run in order in one fresh directory, which the text calls /tmp/walk; its
 # tools/bin holds copies of VOSTC_MAKE and VOSTC_RELOCATE, first on PATH,
-# and tools/libexec/vostc/vostc a copy of LAUNCHER, as an installed tree.
+# and tools/libexec/vostc/vostc and tools/libexec/vostc/HOST/vostc-base
+# copies of LAUNCHER, as an installed tree.
 # Exits 77 (skipped) where a program the examples run is missing.
 set -u
 if [ $# -lt 5 ]; then
@@ -53,6 +54,10 @@ for doc in "$@"; do
   cp "$make" "$walk/tools/bin/vostc-make"
   cp "$relocate" "$walk/tools/bin/vostc-relocate"
   cp "$launcher" "$walk/tools/libexec/vostc/vostc"
+  # The host's base launcher, where an installed vostc-make looks for it.
+  host=$("$make" --list-targets | sed -n 's/^\([^ ]*\) .* (default)$/\1/p')
+  mkdir -p "$walk/tools/libexec/vostc/$host"
+  cp "$launcher" "$walk/tools/libexec/vostc/$host/vostc-base"
 
   # One file per command (cmd.N) and per expected output (out.N); a block
   # may be indented, as in a list item, by as much as its fence.
