@@ -22,7 +22,7 @@ BlankLauncher read_blank_launcher(const std::optional<std::string>& path,
   blank.windows = toolkit::is_pe(blank.bytes);
   // Nor may a copy be one that macOS would refuse to run.
   if (auto fault = toolkit::launcher_write_fault(blank.bytes, blank.region))
-    throw MakeError(kRefused, blank.path + ": " + *fault);
+    throw ToolError(kFailed, blank.path + ": " + *fault);
   return blank;
 }
 
