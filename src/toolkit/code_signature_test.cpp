@@ -9,11 +9,6 @@
 namespace vostc::toolkit {
 namespace {
 
-// These tests fail since the merge of main (their Mach-O fixtures predate
-// the region's present format); they run only with -DVOSTC_MACOS=ON until
-// they are brought up to date.
-#define VOSTC_SKIP_UNLESS_MACOS_TESTS() \
-  if (std::string(VOSTC_MACOS_BUILDS).empty()) GTEST_SKIP() << "opt-in (-DVOSTC_MACOS=ON): fixtures not yet updated to the merged region format"
 
 using testing::kSha1;
 using testing::kSha256;
@@ -23,13 +18,13 @@ using testing::MachoImage;
 std::string written(std::string file) {
   region::Region region = launcher_region(file, "L");
   region.store = "/opt/store";
+  region.slot_length = static_cast<std::uint32_t>(region.store.size());
   if (auto fault = launcher_write_fault(file, region)) ADD_FAILURE() << *fault;
   write_launcher_region(file, region);
   return file;
 }
 
 TEST(CodeSignature, AWriteKeepsEveryHashTypeOfEverySliceValid) {
-  VOSTC_SKIP_UNLESS_MACOS_TESTS();
   std::string arm = MachoImage().bytes();
   testing::sign(arm, {kSha256, kSha1});
   std::string intel = MachoImage{.cpu = testing::kX86_64}.bytes();
@@ -50,24 +45,33 @@ TEST(CodeSignature, AWriteKeepsEveryHashTypeOfEverySliceValid) {
   std::string stale = arm;
   region::Region region = launcher_region(stale, "L");
   region.store = "/opt/store";
+  region.slot_length = static_cast<std::uint32_t>(region.store.size());
   region::write_region(stale, region);
   EXPECT_EQ(testing::verify_signature(stale),
             "hash type 2: page 1 does not match");
 }
 
 TEST(CodeSignature, WritesThatWouldLeaveALauncherUnrunnableAreRefused) {
-  VOSTC_SKIP_UNLESS_MACOS_TESTS();
   std::string signed_arm = MachoImage().bytes();
   testing::sign(signed_arm, {kSha256});
   std::string certificate = MachoImage().bytes();
   testing::sign(certificate, {kSha256}, "a CMS signature");
   std::string hash_type = MachoImage().bytes();
   testing::sign(hash_type, {kSha256});
-  std::string stale_elsewhere = signed_arm, stale_region = signed_arm;
+  std::string stale_elsewhere = signed_arm;
   stale_elsewhere[0x2100] ^= 1;
-  region::Region in_place = launcher_region(stale_region, "L");
-  in_place.store = "/installed";  // as an installer may, without re-signing
-  region::write_region(stale_region, in_place);
+  // A slot signed with its placeholder, then overwritten in place by an
+  // installer's store, padded to the placeholder's length, without a new
+  // signature.
+  std::string stale_region = MachoImage().bytes();
+  region::Region slotted = launcher_region(stale_region, "L");
+  const std::string placeholder(region::kPlaceholderLength, region::kPlaceholderByte);
+  slotted.ops = {{region::Op::Set, {{"P", {}}, {placeholder + "/bin", {0}}}}};
+  region::write_region(stale_region, slotted);
+  testing::sign(stale_region, {kSha256});
+  std::string installed = "/installed";
+  installed.resize(region::kPlaceholderLength, '/');
+  stale_region.replace(stale_region.find(placeholder), installed.size(), installed);
   const std::size_t sig = 0x5000 + 0x100;
   hash_type[sig + 20 + 37] = 4;  // the first code directory's hash type
   std::string superblob = signed_arm;

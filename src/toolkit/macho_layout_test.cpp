@@ -9,11 +9,6 @@
 namespace vostc::toolkit {
 namespace {
 
-// These tests fail since the merge of main (their Mach-O fixtures predate
-// the region's present format); they run only with -DVOSTC_MACOS=ON until
-// they are brought up to date.
-#define VOSTC_SKIP_UNLESS_MACOS_TESTS() \
-  if (std::string(VOSTC_MACOS_BUILDS).empty()) GTEST_SKIP() << "opt-in (-DVOSTC_MACOS=ON): fixtures not yet updated to the merged region format"
 
 using testing::MachoImage;
 
@@ -31,7 +26,6 @@ std::string layout_fault(const std::string& bytes) {
 }
 
 TEST(MachoLayout, ThinFilesSoundDamagedAndMisplaced) {
-  VOSTC_SKIP_UNLESS_MACOS_TESTS();
   const std::string good = MachoImage().bytes();
   std::string cut_commands = good.substr(0, 300);
   std::string cut_linkedit = good.substr(0, good.size() - 1);
@@ -52,7 +46,7 @@ TEST(MachoLayout, ThinFilesSoundDamagedAndMisplaced) {
       {"in __DATA", MachoImage{.region_in_data = true}.bytes(),
        "L: its manifest region (bytes 16640 to 17664) lies in no read-only segment"},
       {"cut in its load commands", cut_commands,
-       "L: cut short or damaged: its load commands ends at byte 360, past the end "
+       "L: cut short or damaged: its load commands ends at byte 344, past the end "
        "of the file (300 bytes)"},
       {"cut in __LINKEDIT", cut_linkedit,
        "L: cut short or damaged: its segment __LINKEDIT ends at byte 20736, past "
@@ -72,7 +66,6 @@ TEST(MachoLayout, ThinFilesSoundDamagedAndMisplaced) {
 }
 
 TEST(MachoLayout, UniversalFilesAreCheckedSliceBySlice) {
-  VOSTC_SKIP_UNLESS_MACOS_TESTS();
   const std::string arm = MachoImage().bytes();
   const std::string intel = MachoImage{.cpu = testing::kX86_64}.bytes();
   const std::string both = testing::universal({arm, intel});
@@ -87,6 +80,7 @@ TEST(MachoLayout, UniversalFilesAreCheckedSliceBySlice) {
   changed.offset = testing::kImageRegionOffset;
   changed.capacity = testing::kImageRegionCapacity;
   changed.store = "/s";
+  changed.slot_length = 2;
   region::write_region(other, changed);
   std::string mislabelled = both;
   mislabelled[8 + 20 + 3] = 0x0c;  // the second entry says arm64
@@ -97,8 +91,8 @@ TEST(MachoLayout, UniversalFilesAreCheckedSliceBySlice) {
       {"different manifests", testing::universal({arm, other}),
        "L: its slices hold different manifests"},
       {"cut in the second slice", both.substr(0, both.size() - 0x4000),
-       "L: cut short or damaged: its x86_64 slice ends at byte 53504, past the end "
-       "of the file (49152 bytes)"},
+       "L: cut short or damaged: its x86_64 slice ends at byte 69888, past the end "
+       "of the file (65536 bytes)"},
       {"a slice of another CPU", mislabelled, "L: its arm64 slice holds code for x86_64"},
       {"a region in __DATA", testing::universal({arm, MachoImage{.cpu = testing::kX86_64,
                                                                  .region_in_data = true}.bytes()}),

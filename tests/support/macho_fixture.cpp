@@ -144,47 +144,56 @@ void sign(std::string& file, const std::vector<int>& hash_types,
   file.resize(code_limit);
   const std::size_t page = 4096, pages = (code_limit + page - 1) / page;
   const std::string ident = "vostc.fixture";
-  std::vector<std::string> blobs;
-  for (int type : hash_types) {
-    const std::size_t size = type == kSha1 ? 20 : 32;
-    const std::size_t special = 2, header = 88;
-    const std::size_t hash_offset = header + ident.size() + 1 + special * size;
-    std::string cd(hash_offset + pages * size, '\0');
-    put_be(cd, 0, 0xfade0c02);
-    put_be(cd, 4, static_cast<std::uint32_t>(cd.size()));
-    put_be(cd, 8, 0x20400);
-    put_be(cd, 12, cms.empty() ? 0x2 : 0);
-    put_be(cd, 16, static_cast<std::uint32_t>(hash_offset));
-    put_be(cd, 20, header);
-    put_be(cd, 24, special);
-    put_be(cd, 28, static_cast<std::uint32_t>(pages));
-    put_be(cd, 32, static_cast<std::uint32_t>(code_limit));
-    cd[36] = static_cast<char>(size);
-    cd[37] = static_cast<char>(type);
-    cd[39] = 12;
-    cd.replace(header, ident.size(), ident);
-    for (std::size_t i = 0; i < pages; ++i)
-      cd.replace(hash_offset + i * size, size,
-                 hash(type, std::string_view(file).substr(i * page, page)));
-    blobs.push_back(cd);
-  }
-  if (!cms.empty()) blobs.push_back(be(0xfade0b01) + be(8 + cms.size()) + cms);
-  std::string index, body;
-  const std::size_t header = 12 + 8 * blobs.size();
-  for (std::size_t i = 0; i < blobs.size(); ++i) {
-    const std::uint32_t type = i == 0 ? 0 : (!cms.empty() && i + 1 == blobs.size())
-                                                ? 0x10000 : 0x1000 + i - 1;
-    index += be(type) + be(static_cast<std::uint32_t>(header + body.size()));
-    body += blobs[i];
-  }
-  std::string super = be(0xfade0cc0) + be(header + body.size()) +
-                      be(static_cast<std::uint32_t>(blobs.size())) + index + body;
-  super.resize((super.size() + 15) / 16 * 16, '\0');
-  file += super;
-  put_le(file, c.signature + 12, super.size(), 4);
+  // The SuperBlob over the file's present bytes; its size depends on the
+  // code's length alone.
+  auto superblob = [&] {
+    std::vector<std::string> blobs;
+    for (int type : hash_types) {
+      const std::size_t size = type == kSha1 ? 20 : 32;
+      const std::size_t special = 2, header = 88;
+      const std::size_t hash_offset = header + ident.size() + 1 + special * size;
+      std::string cd(hash_offset + pages * size, '\0');
+      put_be(cd, 0, 0xfade0c02);
+      put_be(cd, 4, static_cast<std::uint32_t>(cd.size()));
+      put_be(cd, 8, 0x20400);
+      put_be(cd, 12, cms.empty() ? 0x2 : 0);
+      put_be(cd, 16, static_cast<std::uint32_t>(hash_offset));
+      put_be(cd, 20, header);
+      put_be(cd, 24, special);
+      put_be(cd, 28, static_cast<std::uint32_t>(pages));
+      put_be(cd, 32, static_cast<std::uint32_t>(code_limit));
+      cd[36] = static_cast<char>(size);
+      cd[37] = static_cast<char>(type);
+      cd[39] = 12;
+      cd.replace(header, ident.size(), ident);
+      for (std::size_t i = 0; i < pages; ++i)
+        cd.replace(hash_offset + i * size, size,
+                   hash(type, std::string_view(file).substr(i * page, page)));
+      blobs.push_back(cd);
+    }
+    if (!cms.empty()) blobs.push_back(be(0xfade0b01) + be(8 + cms.size()) + cms);
+    std::string index, body;
+    const std::size_t header = 12 + 8 * blobs.size();
+    for (std::size_t i = 0; i < blobs.size(); ++i) {
+      const std::uint32_t type = i == 0 ? 0 : (!cms.empty() && i + 1 == blobs.size())
+                                                  ? 0x10000 : 0x1000 + i - 1;
+      index += be(type) + be(static_cast<std::uint32_t>(header + body.size()));
+      body += blobs[i];
+    }
+    std::string super = be(0xfade0cc0) + be(header + body.size()) +
+                        be(static_cast<std::uint32_t>(blobs.size())) + index + body;
+    super.resize((super.size() + 15) / 16 * 16, '\0');
+    return super;
+  };
+  // The load commands name the signature's size, and the first page that
+  // holds them is hashed with it, as a signer does.
+  const std::size_t size = superblob().size();
+  const std::size_t end = code_limit + size;
+  put_le(file, c.signature + 12, size, 4);
   const std::size_t linkedit_off = get_le(file, c.linkedit + 40, 8);
-  put_le(file, c.linkedit + 48, file.size() - linkedit_off, 8);
-  put_le(file, c.linkedit + 32, (file.size() - linkedit_off + 0x3fff) / 0x4000 * 0x4000, 8);
+  put_le(file, c.linkedit + 48, end - linkedit_off, 8);
+  put_le(file, c.linkedit + 32, (end - linkedit_off + 0x3fff) / 0x4000 * 0x4000, 8);
+  file += superblob();
 }
 
 std::optional<std::string> verify_signature(std::string_view file,
