@@ -14,11 +14,11 @@ set(vostc_toolkit_sources
   src/toolkit/directory_lock.cpp
   src/toolkit/digest.cpp
   src/toolkit/code_signature.cpp
-  src/toolkit/elf_layout.cpp
+  src/toolkit/elf_format.cpp
   src/toolkit/help_page.cpp
-  src/toolkit/launcher_write.cpp
-  src/toolkit/macho_layout.cpp
-  src/toolkit/pe_layout.cpp
+  src/toolkit/launcher_layout.cpp
+  src/toolkit/macho_format.cpp
+  src/toolkit/pe_format.cpp
   src/toolkit/staged_file.cpp
   src/toolkit/temp_name.cpp
 )

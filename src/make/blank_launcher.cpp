@@ -2,9 +2,7 @@
 
 #include "make/default_launcher.h"
 #include "make/files.h"
-#include "toolkit/elf_layout.h"
-#include "toolkit/pe_layout.h"
-#include "toolkit/launcher_write.h"
+#include "toolkit/launcher_layout.h"
 #include "toolkit/tool_error.h"
 
 namespace vostc::make {

@@ -1,4 +1,5 @@
 // macOS reports the running executable's path through _NSGetExecutablePath.
+#include <errno.h>
 #include <mach-o/dyld.h>
 
 #include "paths/exe_path_query.h"

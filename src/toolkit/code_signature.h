@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/macho_layout.h"
+#include "toolkit/executable_formats.h"
 
 namespace vostc::toolkit {
 

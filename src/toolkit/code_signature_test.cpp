@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/macho_fixture.h"
-#include "toolkit/elf_layout.h"
-#include "toolkit/launcher_write.h"
+#include "toolkit/launcher_layout.h"
 
 namespace vostc::toolkit {
 namespace {

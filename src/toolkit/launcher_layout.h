@@ -1,17 +1,6 @@
-// Whether an executable's file holds everything its ELF headers say it
-// does, so that a launcher cut short or damaged is not relocated and left
-// as a broken executable that only fails when it is run.
-//
-//   a launcher as built                    => nothing
-//   the same cut short at 600000 bytes     => "its section header table ends
-//                                              at byte 899808, past the end
-//                                              of the file (600000 bytes)"
-//   bytes that do not begin "\177ELF"      => nothing (another format)
-//
-// Both classes (32 and 64 bit) and both byte orders are read, since a
-// launcher may be built for another machine than the one relocating it.
-// The section header table is checked first: linkers put it at the very end
-// of the file, so a file cut anywhere names its full length there.
+// The one layout check both tools make of a launcher file, whatever its
+// executable format (ELF, PE or Mach-O, read by executable_formats.h), and
+// the one way they write its manifest region so that it stays launchable.
 #pragma once
 
 #include <cstddef>
@@ -21,19 +10,9 @@
 #include <string_view>
 
 #include "region/codec.h"
-#include "toolkit/pe_layout.h"
+#include "toolkit/executable_formats.h"
 
 namespace vostc::toolkit {
-
-// What part of the layout lies past the end of `bytes`, or is unreadable,
-// in words for the user; nothing when the layout fits.
-std::optional<std::string> elf_layout_fault(std::string_view bytes);
-
-// The section named `name` of the ELF file `bytes`, whose layout
-// elf_layout_fault found sound; nothing when it has none (or no section
-// headers, or a name table that cannot be read).
-std::optional<SectionExtent> elf_section(std::string_view bytes,
-                                         std::string_view name);
 
 // What keeps the file `bytes` from being a launcher whose manifest region
 // is the `capacity` bytes at `offset`, in words for the user; nothing when
@@ -60,13 +39,13 @@ std::optional<std::string> launcher_layout_fault(std::string_view bytes,
 
 // The manifest region of the launcher file `bytes` (`name` in reports),
 // found where the launcher finds it, in the section region::kRegionSection
-// of its ELF or PE file, and read from that section's bytes alone, as the
-// launcher reads them; once the file is known to be a launcher whose
-// region the launcher itself reads: what both tools check before they show
-// or write anything. For a macOS launcher, in its section __TEXT,__vostc,
-// in each slice of a universal file, all of which must hold the same
-// manifest (macho_launcher_region). ToolError(kFailed, "<name>: <what>")
-// otherwise.
+// of its ELF or PE file, or __TEXT,__vostc of each slice of a Mach-O file,
+// and read from that section's bytes alone, as the launcher reads them;
+// once the file is known to be a launcher whose region the launcher itself
+// reads: what both tools check before they show or write anything. The
+// slices of a universal file must all hold the same manifest; the first
+// slice's region is returned, at its offset in the file.
+// ToolError(kFailed, "<name>: <what>") otherwise.
 //
 //   a launcher as built                       => its region
 //   its region's magic damaged, a region
@@ -75,6 +54,23 @@ std::optional<std::string> launcher_layout_fault(std::string_view bytes,
 //   the header's capacity past its section    => "damaged manifest region:
 //                                                capacity C runs past the
 //                                                end of the N bytes ..."
+//   a universal file whose slices differ      => "its slices hold different
+//                                                manifests"
 region::Region launcher_region(std::string_view bytes, const std::string& name);
+
+// What keeps the tools from writing into the launcher file `bytes`, whose
+// region launcher_region found as `region`, and leaving it one that its
+// system runs: for a Mach-O file, a slice whose code signature the write
+// cannot bring up to date (signature_fault); nothing for ELF and PE
+// launchers.
+std::optional<std::string> launcher_write_fault(std::string_view bytes,
+                                                const region::Region& region);
+
+// Writes `region` (as region::write_region does) over the region of the
+// launcher file `file`, and over that of each slice of a universal file,
+// and updates the page hashes of the pages it changed in every signed
+// slice. launcher_write_fault has accepted the file. Throws RegionError
+// when the body does not fit.
+void write_launcher_region(std::string& file, const region::Region& region);
 
 }  // namespace vostc::toolkit

@@ -1,4 +1,5 @@
-#include "toolkit/elf_layout.h"
+#include "toolkit/executable_formats.h"
+#include "toolkit/launcher_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "toolkit/macho_layout.h"
+#include "toolkit/executable_formats.h"
 
 #include <cstdio>
 
-#include "toolkit/tool_error.h"
+#include "region/format.h"
 
 namespace vostc::toolkit {
 
@@ -253,8 +253,7 @@ std::optional<Extent> code_signature_extent(std::string_view b) {
   std::size_t at = kHeaderSize;
   for (std::uint64_t i = 0, n = le(b, 16, 4); i < n; at += le(b, at + 4, 4), ++i)
     if (le(b, at, 4) == kCodeSignature)
-      return Extent{static_cast<std::size_t>(le(b, at + 8, 4)),
-                    static_cast<std::size_t>(le(b, at + 12, 4))};
+      return Extent{le(b, at + 8, 4), le(b, at + 12, 4)};
   return std::nullopt;
 }
 
@@ -265,47 +264,10 @@ std::optional<Extent> macho_region_section(std::string_view b) {
     for (std::uint64_t s = 0, nsects = le(b, at + 64, 4); s < nsects; ++s) {
       const std::size_t sect = at + 72 + s * 80;
       if (name16(b, sect) == region::kMachoRegionSection)
-        return Extent{static_cast<std::size_t>(le(b, sect + 48, 4)),
-                      static_cast<std::size_t>(le(b, sect + 40, 8))};
+        return Extent{le(b, sect + 48, 4), le(b, sect + 40, 8)};
     }
   }
   return std::nullopt;
-}
-
-region::Region macho_launcher_region(std::string_view bytes, const std::string& name) {
-  region::Region first;
-  std::string first_body;
-  bool have_first = false;
-  const bool universal = is_universal(bytes);
-  for (const MachoSlice& s : macho_slices(bytes)) {
-    const std::string who =
-        universal ? name + ": its " + cpu_name(s.cpu_type) + " slice: " : name + ": ";
-    const std::string_view b = bytes.substr(s.offset, s.size);
-    // Where the launcher reads its region: the whole of its section.
-    const std::optional<Extent> section = macho_region_section(b);
-    if (!section) throw ToolError(kFailed, who + "not a launcher (no manifest region)");
-    region::Region region;
-    try {
-      region = region::read_region_at(b, section->offset, section->size);
-    } catch (const region::RegionError& error) {
-      throw ToolError(kFailed, who + error.what());
-    }
-    if (auto fault = macho_region_fault(b, section->offset, section->size))
-      throw ToolError(kFailed, who + *fault);
-    // Each Mac runs its own slice, so a tool that showed one slice's
-    // manifest and wrote all would say less than it does.
-    const std::string body = region::encode_body(region);
-    if (!have_first) {
-      first = region;
-      first.offset += s.offset;
-      first_body = body;
-      have_first = true;
-    } else if (body != first_body || region.slot_length != first.slot_length ||
-               region.capacity != first.capacity) {
-      throw ToolError(kFailed, name + ": its slices hold different manifests");
-    }
-  }
-  return first;
 }
 
 std::vector<std::size_t> slice_region_offsets(std::string_view bytes) {

@@ -1,9 +1,8 @@
-#include "toolkit/macho_layout.h"
+#include "toolkit/launcher_layout.h"
 
 #include <gtest/gtest.h>
 
 #include "support/macho_fixture.h"
-#include "toolkit/elf_layout.h"
 #include "toolkit/tool_error.h"
 
 namespace vostc::toolkit {
