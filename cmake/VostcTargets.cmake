@@ -44,7 +44,7 @@ function(vostc_cross_launcher target toolchain compiler)
     BINARY_DIR ${CMAKE_BINARY_DIR}/targets/${target}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${toolchain}
                -DCMAKE_BUILD_TYPE=Release -DVOSTC_BUILD_TESTS=OFF
-               -DVOSTC_MANIFEST=${VOSTC_MANIFEST}
+               -DVOSTC_CROSS_TOOLS=OFF -DVOSTC_MANIFEST=${VOSTC_MANIFEST}
                -DCMAKE_INSTALL_PREFIX=${CMAKE_BINARY_DIR}
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vostc-base
     # Into this build tree, whatever DESTDIR a packaging run has set.

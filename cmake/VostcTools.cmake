@@ -18,20 +18,40 @@ set(vostc_toolkit_sources
   src/toolkit/help_page.cpp
   src/toolkit/launcher_layout.cpp
   src/toolkit/macho_format.cpp
+  src/toolkit/path_split.cpp
   src/toolkit/pe_format.cpp
   src/toolkit/staged_file.cpp
   src/toolkit/temp_name.cpp
 )
-# Unnamed files where the system has them (Linux), one small unit each.
-if(APPLE)
-  list(APPEND vostc_toolkit_sources src/toolkit/unnamed_file_other.cpp
+# The system the tools run on: its POSIX calls, declared by the
+# system_calls.h of src/toolkit/posix/ or, on Windows, of
+# src/toolkit/windows/, which gives them their Windows meaning; what else
+# they need of it (system_host_*.cpp); and unnamed files where the system
+# has them (Linux), one small unit each.
+if(WIN32)
+  set(tool_system windows)
+  list(APPEND vostc_toolkit_sources src/toolkit/system_calls_windows.cpp
+                                    src/toolkit/system_host_windows.cpp
+                                    src/toolkit/unnamed_file_other.cpp
                                     src/toolkit/sync_file_system_other.cpp)
 else()
-  list(APPEND vostc_toolkit_sources src/toolkit/unnamed_file_linux.cpp
-                                    src/toolkit/sync_file_system_linux.cpp)
+  set(tool_system posix)
+  list(APPEND vostc_toolkit_sources src/toolkit/system_host_posix.cpp)
+  if(APPLE)
+    list(APPEND vostc_toolkit_sources src/toolkit/unnamed_file_other.cpp
+                                      src/toolkit/sync_file_system_other.cpp)
+  else()
+    list(APPEND vostc_toolkit_sources src/toolkit/unnamed_file_linux.cpp
+                                      src/toolkit/sync_file_system_linux.cpp)
+  endif()
 endif()
 add_library(vostc_toolkit STATIC ${vostc_toolkit_sources})
+target_include_directories(vostc_toolkit PUBLIC
+  ${PROJECT_SOURCE_DIR}/src/toolkit/${tool_system})
 target_link_libraries(vostc_toolkit PUBLIC vostc_region vostc_fallback)
+if(WIN32)
+  target_link_libraries(vostc_toolkit PUBLIC ntdll shell32)
+endif()
 # --version of both tools prints the project's version.
 target_compile_definitions(vostc_toolkit PRIVATE VOSTC_VERSION="${PROJECT_VERSION}")
 
@@ -60,7 +80,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/VostcTargetName.cmake)
 target_compile_definitions(vostc_make_core PRIVATE
   VOSTC_HOST_TARGET="${VOSTC_HOST_TARGET}")
 # Where the running vostc-make is, one small unit per platform.
-if(APPLE)
+if(WIN32)
+  target_sources(vostc_make_core PRIVATE src/make/own_path_windows.cpp)
+elseif(APPLE)
   target_sources(vostc_make_core PRIVATE src/make/own_path_macos.cpp)
 else()
   target_sources(vostc_make_core PRIVATE src/make/own_path_linux.cpp)
@@ -75,9 +97,42 @@ function(vostc_add_tool name main core)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_link_options(${name} PRIVATE -Wl,--gc-sections)
+  # A Windows system has no C++ runtime of mingw-w64 to link against: the
+  # tools carry theirs, and need only the system's DLLs.
+  if(WIN32)
+    target_link_options(${name} PRIVATE -static)
+  endif()
 endfunction()
 
 # Writes a manifest into a copy of a prebuilt launcher; installed in bin/,
 # it copies the host's libexec/vostc/<target>/vostc-base unless told
 # otherwise.
 vostc_add_tool(vostc-make src/make/main.cpp vostc_make_core)
+
+# The installer's tool: writes its store's path into a launcher's slots.
+set(vostc_relocate_sources
+  src/relocate/command.cpp
+  src/relocate/file_attributes.cpp
+  src/relocate/launcher_dir.cpp
+  src/relocate/launcher_file.cpp
+  src/relocate/manifest_text.cpp
+  src/relocate/options.cpp
+  src/relocate/quoted_bytes.cpp
+  src/relocate/relocation.cpp
+  src/relocate/slots.cpp
+  src/relocate/store_path.cpp
+  src/relocate/tree_check.cpp
+  src/relocate/windows_store.cpp
+)
+# The system's calls for extended attributes, one small unit each.
+if(WIN32)
+  list(APPEND vostc_relocate_sources src/relocate/xattr_windows.cpp)
+elseif(APPLE)
+  list(APPEND vostc_relocate_sources src/relocate/xattr_macos.cpp)
+else()
+  list(APPEND vostc_relocate_sources src/relocate/xattr_linux.cpp)
+endif()
+add_library(vostc_relocate_core STATIC ${vostc_relocate_sources})
+target_link_libraries(vostc_relocate_core PUBLIC vostc_toolkit vostc_manifest
+                                                 vostc_fallback)
+vostc_add_tool(vostc-relocate src/relocate/main.cpp vostc_relocate_core)

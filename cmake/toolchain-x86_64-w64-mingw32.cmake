@@ -1,8 +1,9 @@
-# Cross build of the launcher for 64-bit Windows with Debian's mingw-w64
-# cross compilers (packages gcc-mingw-w64-x86-64-posix and
-# g++-mingw-w64-x86-64-posix). Only the launcher is built this way; the
-# build machine's vostc-make and vostc-relocate write its manifest and its
-# store, as they do for a launcher of the build machine.
+# Cross build of the launcher and the tools for 64-bit Windows with
+# Debian's mingw-w64 cross compilers (packages gcc-mingw-w64-x86-64-posix
+# and g++-mingw-w64-x86-64-posix). The build machine's vostc-make writes
+# the manifest of vostc.exe; the tools built here are for the Windows
+# machine an installer relocates on, and `cpack` zips them with the
+# launcher (cmake/VostcWindowsZip.cmake).
 #   cmake --preset windows && cmake --build --preset windows
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -1,8 +1,8 @@
 #include "env/env_map.h"
 
-#include <stdlib.h>
 #include <string.h>
 
+#include "base/sort.h"
 #include "base/words.h"
 #include "env/global_substitute.h"
 #include "env/name_case.h"
@@ -450,11 +450,9 @@ size_t find_separator(Bytes text, Bytes separator, size_t from) {
 }
 
 // Any order serves, so long as equal elements sort together.
-int compare_elements(const void* a, const void* b) {
-  const Bytes& x = *static_cast<const Bytes*>(a);
-  const Bytes& y = *static_cast<const Bytes*>(b);
-  if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
-  return x.empty() ? 0 : memcmp(x.data(), y.data(), x.size());
+bool element_before(Bytes x, Bytes y) {
+  if (x.size() != y.size()) return x.size() < y.size();
+  return !x.empty() && memcmp(x.data(), y.data(), x.size()) < 0;
 }
 
 // The elements of `old` that `added` does not hold, each with the
@@ -483,13 +481,14 @@ void join_others(Text& entry, Bytes old, Bytes separator, Bytes added,
     if (at == Bytes::npos) break;
     from = at + separator.size();
   }
-  qsort(sorted.data(), sorted.size(), sizeof(Bytes), compare_elements);
+  heap_sort(sorted.data(), sorted.size(), element_before);
   for (size_t from = 0;;) {
     const size_t at = find_separator(old, separator, from);
     const size_t end = at == Bytes::npos ? old.size() : at;
     const Bytes element(old.data() + from, end - from);
-    if (bsearch(&element, sorted.data(), sorted.size(), sizeof(Bytes),
-                compare_elements) == nullptr)
+    const size_t found =
+        lower_bound(sorted.data(), sorted.size(), element, element_before);
+    if (found == sorted.size() || element_before(element, sorted[found]))
       put(element);
     if (at == Bytes::npos) break;
     from = at + separator.size();

@@ -2,32 +2,16 @@
 
 #include <stdint.h>
 
+#include "base/sort.h"
+
 namespace vostc {
 
 namespace {
 
-uintptr_t address(Bytes e) { return reinterpret_cast<uintptr_t>(e.data()); }
-
-// Sorts `v` by address, in place: a heap sort, in constant stack (the C
-// library's qsort takes some 2 KiB of it).
-void sort_by_address(Array<Bytes>& v) {
-  const size_t n = v.size();
-  auto sift_down = [&v](size_t root, size_t end) {
-    for (size_t child; (child = 2 * root + 1) < end; root = child) {
-      if (child + 1 < end && address(v[child]) < address(v[child + 1])) ++child;
-      if (address(v[root]) >= address(v[child])) return;
-      const Bytes t = v[root];
-      v[root] = v[child];
-      v[child] = t;
-    }
-  };
-  for (size_t i = n / 2; i > 0; --i) sift_down(i - 1, n);
-  for (size_t end = n; end > 1; --end) {
-    const Bytes t = v[0];
-    v[0] = v[end - 1];
-    v[end - 1] = t;
-    sift_down(0, end - 1);
-  }
+// Entries in the order of their addresses.
+bool before(Bytes a, Bytes b) {
+  return reinterpret_cast<uintptr_t>(a.data()) <
+         reinterpret_cast<uintptr_t>(b.data());
 }
 
 // The entries of a list as the rewrite reads them. Those that the settings
@@ -43,22 +27,15 @@ class EntryReader {
     // As EnvEntries::operator[] looks: with_nul before made.
     for (Bytes e : env.with_nul) sorted_.push_back(e);
     for (Bytes e : env.made) sorted_.push_back(e);
-    sort_by_address(sorted_);
+    heap_sort(sorted_.data(), sorted_.size(), before);
   }
 
   Bytes operator()(const EnvEntries& env, size_t i) const {
     const char* const at = env.entries[i];
-    size_t low = 0, high = sorted_.size();
-    while (low < high) {
-      const size_t mid = low + (high - low) / 2;
-      const char* const m = sorted_[mid].data();
-      if (m == at) return sorted_[mid];
-      if (address(sorted_[mid]) < reinterpret_cast<uintptr_t>(at)) {
-        low = mid + 1;
-      } else {
-        high = mid;
-      }
-    }
+    const size_t found =
+        lower_bound(sorted_.data(), sorted_.size(), Bytes(at, 0), before);
+    if (found < sorted_.size() && sorted_[found].data() == at)
+      return sorted_[found];
     return at;
   }
 

@@ -1,9 +1,7 @@
 #include "make/batch.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "system_calls.h"
 
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -19,6 +17,7 @@
 #include "manifest/row.h"
 #include "toolkit/capped_read.h"
 #include "toolkit/directory_lock.h"
+#include "toolkit/path_split.h"
 #include "toolkit/quiet_open.h"
 #include "toolkit/staged_file.h"
 #include "toolkit/tool_error.h"
@@ -135,7 +134,7 @@ std::string batch_name(const std::string& path, const std::string& name_row,
                        bool windows) {
   std::string name = name_row;
   if (name.empty()) {
-    name = path.substr(path.rfind('/') + 1);
+    name = toolkit::split_last(path).second;
     if (name.size() > kSuffix.size() && name.ends_with(kSuffix))
       name.resize(name.size() - kSuffix.size());
   }
@@ -173,7 +172,7 @@ void make_batch(const Options& options,
                                    " manifests refused; nothing written");
   };
 
-  toolkit::UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  toolkit::UniqueFd dir_fd(::openat(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() < 0)
     throw ToolError(kFailed, dir + ": cannot write: " + std::strerror(errno));
   // Every name is checked against what DIR holds before anything is

@@ -1,13 +1,13 @@
 #include "make/default_launcher.h"
 
-#include <unistd.h>
+#include "system_calls.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "make/own_path.h"
+#include "toolkit/path_split.h"
 #include "toolkit/tool_error.h"
+#include "toolkit/unique_fd.h"
 
 namespace vostc::make {
 
@@ -20,7 +20,7 @@ constexpr std::string_view kFileNames[] = {"vostc-base", "vostc-base.exe"};
 // The directory part of `path`, without its last slash: "/a/b" => "/a",
 // "/a" => "".
 std::string_view parent(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = toolkit::last_separator(path);
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
@@ -35,8 +35,9 @@ std::vector<std::string> roots() {
 // The base launcher in the directory `dir`, or "" when it has none.
 std::string launcher_in(const std::string& dir) {
   for (std::string_view name : kFileNames) {
-    const std::string file = dir + "/" + std::string(name);
-    if (::access(file.c_str(), F_OK) == 0) return file;
+    const std::string file = dir + dir_sep_char(toolkit::kToolHost) + std::string(name);
+    struct stat st;
+    if (::fstatat(AT_FDCWD, file.c_str(), &st, 0) == 0) return file;
   }
   return "";
 }
@@ -51,7 +52,8 @@ std::string names_of(const std::vector<InstalledTarget>& targets) {
 
 std::vector<std::string> target_roots(std::string_view own) {
   const std::string_view dir = parent(own);
-  return {std::string(parent(dir)) + "/libexec/vostc", std::string(dir) + "/libexec/vostc"};
+  const std::string tail = kToolHost == HostKind::Windows ? "\\libexec\\vostc" : "/libexec/vostc";
+  return {std::string(parent(dir)) + tail, std::string(dir) + tail};
 }
 
 std::string_view host_target() { return VOSTC_HOST_TARGET; }
@@ -59,10 +61,12 @@ std::string_view host_target() { return VOSTC_HOST_TARGET; }
 std::vector<InstalledTarget> installed_targets() {
   std::vector<InstalledTarget> found;
   for (const std::string& root : roots()) {
-    std::error_code error;
-    for (const auto& item : std::filesystem::directory_iterator(root, error)) {
-      const std::string name = item.path().filename();
-      const std::string launcher = launcher_in(item.path());
+    // A root that is not there, or not readable, holds no target.
+    const UniqueFd dir(::openat(AT_FDCWD, root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<std::string> names;
+    if (dir.get() < 0 || !directory_names(dir.get(), names)) continue;
+    for (const std::string& name : names) {
+      const std::string launcher = launcher_in(root + dir_sep_char(kToolHost) + name);
       if (launcher.empty() ||
           std::any_of(found.begin(), found.end(),
                       [&](const InstalledTarget& t) { return t.name == name; }))
@@ -78,16 +82,18 @@ std::vector<InstalledTarget> installed_targets() {
 std::string base_launcher(const std::optional<std::string>& target) {
   const std::string name = target ? *target : std::string(host_target());
   // A name is one directory's, never a way out of the roots.
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+  if (name.empty() || name == "." || name == ".." ||
+      toolkit::last_separator(name) != std::string::npos)
     throw ToolError(kBadUsage, "--for: \"" + name + "\" is not a target (see "
                                "vostc-make --list-targets)");
   const std::vector<std::string> places = roots();
+  const char sep = dir_sep_char(toolkit::kToolHost);
   for (const std::string& root : places) {
-    const std::string launcher = launcher_in(root + "/" + name);
+    const std::string launcher = launcher_in(root + sep + name);
     if (!launcher.empty()) return launcher;
   }
   throw ToolError(kFailed, "no base launcher for " + name + " in " + places[0] +
-                                "/" + name + " nor " + places[1] + "/" + name +
+                                sep + name + " nor " + places[1] + sep + name +
                                 " (installed: " + names_of(installed_targets()) +
                                 "); give --for TARGET or --launcher FILE");
 }

@@ -1,8 +1,6 @@
 #include "make/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "system_calls.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <optional>
 
 #include "toolkit/capped_read.h"
+#include "toolkit/path_split.h"
 #include "toolkit/staged_file.h"
 #include "toolkit/temp_name.h"
 #include "toolkit/tool_error.h"
@@ -36,13 +35,13 @@ void make_executable(int fd) {
 
 bool path_exists(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+  return ::fstatat(AT_FDCWD, path.c_str(), &st, 0) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 std::string read_whole_file(const std::string& path, std::size_t limit) {
   // Not blocking, so that a FIFO without a writer is refused below rather
   // than waited on; reads of a regular file do not block either way.
-  toolkit::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  toolkit::UniqueFd fd(::openat(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) fail(path, "cannot read", errno);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) fail(path, "cannot read", errno);
@@ -67,9 +66,9 @@ std::string read_whole_file(const std::string& path, std::size_t limit) {
 }
 
 std::pair<std::string, std::string> split_path(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+  const auto [dir, name] = toolkit::split_last(path);
+  if (dir.empty() && name.size() == path.size()) return {".", path};
+  return {std::string(dir), std::string(name)};
 }
 
 bool is_tools_own_name(std::string_view name) {
@@ -85,7 +84,7 @@ void write_executable(const std::string& path, std::string_view bytes,
     throw ToolError(kFailed, path + ": cannot write: \"" + base +
                                   "\" is a name the tools give their own files "
                                   "there; name the launcher otherwise");
-  toolkit::UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  toolkit::UniqueFd dir_fd(::openat(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() < 0) fail(path, "cannot write", errno);
   // Under the lock every run of either tool takes on the directory, so
   // that no relocation of the directory meanwhile takes the new file for a

@@ -6,6 +6,7 @@
 #include "make/warnings.h"
 #include "manifest/manifest_file.h"
 #include "manifest/row.h"
+#include "toolkit/path_split.h"
 #include "toolkit/tool_error.h"
 
 namespace vostc::make {
@@ -54,7 +55,7 @@ std::vector<OwnedOperation> launcher_operations(
     // for one launcher is not written under another's name; a Windows
     // launcher's file name carries .exe after it.
     const std::string_view output = options.output;
-    const std::string_view output_name = output.substr(output.rfind('/') + 1);
+    const std::string_view output_name = toolkit::split_last(output).second;
     if (text.name_line != 0 && text.name != output_name &&
         text.name + ".exe" != output_name)
       throw ToolError(kFailed, file + ":" + std::to_string(text.name_line) +

@@ -1,8 +1,6 @@
 #include "relocate/command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
+#include "system_calls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -118,7 +116,7 @@ std::string show(const std::string& launcher) {
 std::string privilege(const std::string& path) {
   struct stat st;
   struct statvfs fs;
-  if (::stat(path.c_str(), &st) != 0) return "";
+  if (::fstatat(AT_FDCWD, path.c_str(), &st, 0) != 0) return "";
   const bool nosuid =
       ::statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_NOSUID) != 0;
   std::string caps;
@@ -136,7 +134,8 @@ std::vector<CheckLine> check(const std::string& launcher) {
   try {
     // The launcher finds its fallback from its file, every link followed.
     return check_launcher(launcher, file.path(), region,
-                          toolkit::is_pe(file.bytes()), privilege(file.path()));
+                          toolkit::is_pe(file.bytes()), privilege(file.path()),
+                          kToolHost);
   } catch (const ToolError& error) {
     throw about(launcher, error);
   }
@@ -144,7 +143,7 @@ std::vector<CheckLine> check(const std::string& launcher) {
 
 bool is_directory(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::fstatat(AT_FDCWD, path.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 class Reporter {

@@ -1,6 +1,6 @@
 #include "relocate/file_attributes.h"
 
-#include <unistd.h>
+#include "system_calls.h"
 
 #include <algorithm>
 #include <cerrno>

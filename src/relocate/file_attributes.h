@@ -3,8 +3,7 @@
 // capabilities, access control lists, security labels).
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
+#include "system_calls.h"
 
 #include <string>
 #include <utility>

@@ -1,8 +1,6 @@
 #include "relocate/launcher_dir.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "system_calls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +9,7 @@
 #include "region/codec.h"
 #include "relocate/launcher_file.h"
 #include "toolkit/directory_lock.h"
+#include "toolkit/path_split.h"
 #include "toolkit/quiet_open.h"
 #include "toolkit/temp_name.h"
 #include "toolkit/tool_error.h"
@@ -21,20 +20,6 @@ namespace vostc::relocate {
 using namespace toolkit;
 
 namespace {
-
-class Dir {
- public:
-  explicit Dir(DIR* dir) : dir_(dir) {}
-  ~Dir() {
-    if (dir_ != nullptr) ::closedir(dir_);
-  }
-  Dir(const Dir&) = delete;
-  Dir& operator=(const Dir&) = delete;
-  DIR* get() const { return dir_; }
-
- private:
-  DIR* dir_;
-};
 
 // A launcher, even a damaged one, which is then refused and reported
 // rather than passed over without a word; and so is a file that cannot be
@@ -57,37 +42,29 @@ bool may_be_launcher(int dir_fd, const std::string& name, const std::string& pat
 
 std::vector<std::string> launchers_in(const std::string& dir) {
   // Read without moving the directory's access time, as --check must.
-  const int fd = open_quietly(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY);
-  Dir listing(fd < 0 ? nullptr : ::fdopendir(fd));
-  if (fd >= 0 && listing.get() == nullptr) ::close(fd);
-  if (listing.get() == nullptr)
-    throw ToolError(kFailed, "cannot read directory \"" + dir + "\": " +
-                                 std::strerror(errno));
+  const UniqueFd fd(open_quietly(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY));
   std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(listing.get())) {
-    std::string name = entry->d_name;
-    struct stat st;
-    if (name != "." && name != ".." && name != kLockName &&
-        !is_any_leftover_name(name) &&
-        ::fstatat(::dirfd(listing.get()), name.c_str(), &st,
-                  AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode))
-      names.push_back(std::move(name));
-    errno = 0;
-  }
-  if (errno != 0)
+  if (fd.get() < 0 || !directory_names(fd.get(), names))
     throw ToolError(kFailed, "cannot read directory \"" + dir + "\": " +
                                  std::strerror(errno));
+  std::erase_if(names, [&](const std::string& name) {
+    struct stat st;
+    return name == kLockName || is_any_leftover_name(name) ||
+           ::fstatat(fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+           !S_ISREG(st.st_mode);
+  });
   std::sort(names.begin(), names.end());
 
   std::string prefix = dir;
-  while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
-  if (prefix != "/") prefix += '/';
+  // "d/" names "d"; a root keeps the separator that makes it one.
+  while (prefix.size() > 1 && last_separator(prefix) == prefix.size() - 1 &&
+         split_last(prefix).first.size() < prefix.size())
+    prefix.pop_back();
+  if (last_separator(prefix) + 1 != prefix.size()) prefix += dir_sep_char(kToolHost);
   std::vector<std::string> launchers;
   std::string buffer;
   for (const std::string& name : names)
-    if (may_be_launcher(::dirfd(listing.get()), name, prefix + name, buffer))
+    if (may_be_launcher(fd.get(), name, prefix + name, buffer))
       launchers.push_back(prefix + name);
   return launchers;
 }

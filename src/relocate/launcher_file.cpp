@@ -1,9 +1,6 @@
 #include "relocate/launcher_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "system_calls.h"
 
 #include <cerrno>
 #include <climits>
@@ -12,6 +9,7 @@
 #include <optional>
 
 #include "toolkit/capped_read.h"
+#include "toolkit/path_split.h"
 #include "toolkit/quiet_open.h"
 #include "toolkit/staged_file.h"
 #include "toolkit/tool_error.h"
@@ -55,15 +53,15 @@ LauncherFile LauncherFile::open(const std::string& name, const LockWait* lock,
   if (::realpath(name.c_str(), resolved) == nullptr) throw read_error(name);
   file.path_ = resolved;
   const std::string& path = file.path_;
-  const std::size_t slash = path.rfind('/');
-  file.dir_ = slash == 0 ? "/" : path.substr(0, slash);
-  file.base_ = path.substr(slash + 1);
+  const auto [dir, base] = split_last(path);
+  file.dir_ = dir;
+  file.base_ = base;
   if (file.base_.empty()) throw read_error(name, "not a regular file");
 
   // Everything from here on goes through the directory's descriptor, so a
   // rename of the directory meanwhile cannot send the new file elsewhere.
   file.dir_fd_ = UniqueFd(
-      ::open(file.dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      ::openat(AT_FDCWD, file.dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (file.dir_fd_.get() < 0 && to_replace)
     throw replace_error(name, "open " + quoted(file.dir_) + ": " +
                                   std::strerror(errno));
@@ -86,8 +84,11 @@ LauncherFile LauncherFile::open_in(const LockedDirectory& dir,
   LauncherFile file;
   file.name_ = name;
   file.dir_ = dir.path();
-  file.base_ = name.substr(name.rfind('/') + 1);
-  file.path_ = dir.path() + (dir.path() == "/" ? "" : "/") + file.base_;
+  file.base_ = split_last(name).second;
+  file.path_ = dir.path();
+  if (last_separator(file.path_) + 1 != file.path_.size())
+    file.path_ += dir_sep_char(kToolHost);
+  file.path_ += file.base_;
   // A descriptor of its own, to write through; the lock stays `dir`'s.
   file.dir_fd_ = UniqueFd(::fcntl(dir.fd(), F_DUPFD_CLOEXEC, 0));
   if (file.dir_fd_.get() < 0)
@@ -152,7 +153,7 @@ LockedDirectory::LockedDirectory(const std::string& name, const LockWait& wait)
     throw ToolError(kFailed, "cannot read " + quoted(name) + ": " +
                                  std::strerror(errno));
   path_ = resolved;
-  fd_ = UniqueFd(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  fd_ = UniqueFd(::openat(AT_FDCWD, path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd_.get() < 0)
     throw ToolError(kFailed, "cannot read " + quoted(name) + ": " +
                                  std::strerror(errno));

@@ -1,6 +1,6 @@
 #include "relocate/tree_check.h"
 
-#include <sys/stat.h>
+#include "system_calls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,7 +40,7 @@ Look look(const std::string& path) {
   Look l;
   if (path.find('\0') != std::string::npos) {
     l.error = ENOENT;
-  } else if (::stat(path.c_str(), &l.st) != 0) {
+  } else if (::fstatat(AT_FDCWD, path.c_str(), &l.st, 0) != 0) {
     l.error = errno;
   }
   return l;
@@ -71,10 +71,11 @@ const region::Field* last_field(const region::Region& region, region::Op op) {
 class Checker {
  public:
   Checker(const std::string& name, const std::string& real_path,
-          const region::Region& region, const std::string& privilege)
+          const region::Region& region, HostKind host, const std::string& privilege)
       : name_(name),
         region_(region),
-        rewriter_(expandFallback(kPlaceholder, real_path, HostKind::Posix)),
+        host_(host),
+        rewriter_(expandFallback(kPlaceholder, real_path, host)),
         fallback_(text_of(rewriter_.install_root())),
         privilege_(privilege) {}
 
@@ -146,7 +147,7 @@ class Checker {
       // A relative store names a place only from the directory the run
       // is in: the paths under it are checked where that is known, except
       // in a privileged run, where its caller chooses that directory.
-      if ((path.empty() || path[0] != '/') && !privilege_.empty()) {
+      if (!absolute(path) && !privilege_.empty()) {
         store_relative_ = true;
         problem("the store written in place, " + quoted_bytes(text) +
                 ", is not an absolute path: a " + privilege_ +
@@ -155,7 +156,7 @@ class Checker {
                 "store: vostc-relocate --from OLD " + name_ + " STORE");
         continue;
       }
-      if (path.empty() || path[0] != '/' || is_directory(path)) continue;
+      if (!absolute(path) || is_directory(path)) continue;
       store_missing_ = true;
       problem("the store written in place, " + quoted_bytes(text) +
               ", does not exist; install the store there, or relocate the "
@@ -166,7 +167,7 @@ class Checker {
       // A tree moved whole runs on its fallback by design: only a
       // fallback that is not there will fail.
       const std::string beside =
-          text_of(parentDirWord) + "/" + text_of(storeDirName);
+          text_of(parentDirWord) + dir_sep_char(host_) + text_of(storeDirName);
       if (is_directory(fallback_)) {
         note("not relocated; it falls back on the store " + shown(fallback_) +
              " (" + beside + " beside its own file), which exists");
@@ -192,7 +193,7 @@ class Checker {
       return;
     }
     if (under_missing_store(*field)) return;
-    if (dir.empty() || dir[0] != '/') {
+    if (!absolute(dir)) {
       note("its chdir directory " + shown(dir) +
            " is relative to the caller's working directory; not checked");
       return;
@@ -224,14 +225,14 @@ class Checker {
     // The launcher changes directory first, so a relative target is found
     // from there, or from the caller's working directory; a privileged run
     // runs none.
-    if (target[0] != '/' && !privilege_.empty()) {
+    if (!absolute(target) && !privilege_.empty()) {
       if (!(store_relative_ && !field->slots.empty()))
         problem("its target " + shown(target) + " is not an absolute path, "
                 "which a " + privilege_ + " will not run; remake the launcher "
                 "with an absolute target");
       return;
     }
-    if (target[0] != '/') {
+    if (!absolute(target)) {
       if (chdir_failed_) return;
       if (!has_chdir_) {
         note("its target " + shown(target) +
@@ -244,7 +245,7 @@ class Checker {
              "not checked");
         return;
       }
-      target = chdir_ + "/" + target;
+      target = chdir_ + dir_sep_char(host_) + target;
     }
     const std::string fix =
         field->slots.empty()
@@ -266,8 +267,20 @@ class Checker {
     }
   }
 
+  // Whether `path` names one place whatever directory a run is in: on
+  // Windows a drive's root or a server's share begins it.
+  //   "/a" => true, "a" => false; Windows: C:\a, \\srv\s => true,
+  //   C:a, \a, a => false
+  bool absolute(std::string_view path) const {
+    if (!is_windows(host_)) return !path.empty() && path[0] == '/';
+    const auto sep = [](char c) { return c == '\\' || c == '/'; };
+    return (path.size() >= 3 && path[1] == ':' && sep(path[2])) ||
+           (path.size() >= 2 && sep(path[0]) && sep(path[1]));
+  }
+
   const std::string& name_;
   const region::Region& region_;
+  const HostKind host_;
   const FallbackRewriter rewriter_;
   const std::string fallback_;
   const std::string& privilege_;
@@ -296,11 +309,13 @@ std::vector<CheckLine> check_launcher(const std::string& name,
                                       const std::string& real_path,
                                       const region::Region& region,
                                       bool windows,
-                                      const std::string& privilege) {
-  if (windows)
-    return {{false, name + ": note: a Windows launcher; its paths are not "
-                           "checked on this system"}};
-  return Checker(name, real_path, region, privilege).run();
+                                      const std::string& privilege,
+                                      HostKind host) {
+  // Only the system a launcher runs on can look at its paths.
+  if (windows != is_windows(host))
+    return {{false, name + (windows ? ": note: a Windows launcher" : ": note: a launcher for POSIX systems") +
+                        "; its paths are not checked on this system"}};
+  return Checker(name, real_path, region, host, privilege).run();
 }
 
 }  // namespace vostc::relocate

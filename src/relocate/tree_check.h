@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "paths/path_text.h"
 #include "region/codec.h"
 
 namespace vostc::relocate {
@@ -45,13 +46,15 @@ std::string privilege_of(unsigned mode, bool nosuid, bool capabilities);
 // The problems and notes of the launcher `name`, whose file is `real_path`
 // and whose region is `region`, in the order a run meets them: its store,
 // its working directory, its target. A privileged launcher (`privilege`,
-// from privilege_of) is held to the rules of its runs. A Windows launcher
-// (`windows`) gets a single note: its paths are not this system's to look
-// at.
+// from privilege_of) is held to the rules of its runs. Its paths are
+// those of `host`, the system the check runs on; a launcher made for the
+// other kind of system (`windows`: a Windows one) gets a single note: its
+// paths are not this system's to look at.
 std::vector<CheckLine> check_launcher(const std::string& name,
                                       const std::string& real_path,
                                       const region::Region& region,
                                       bool windows,
-                                      const std::string& privilege = "");
+                                      const std::string& privilege = "",
+                                      HostKind host = HostKind::Posix);
 
 }  // namespace vostc::relocate

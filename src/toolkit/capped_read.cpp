@@ -1,6 +1,6 @@
 #include "toolkit/capped_read.h"
 
-#include <unistd.h>
+#include "system_calls.h"
 
 #include <cerrno>
 #include <cstring>

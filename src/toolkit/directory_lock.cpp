@@ -1,11 +1,6 @@
 #include "toolkit/directory_lock.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
+#include "system_calls.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -13,6 +8,7 @@
 #include <iterator>
 #include <utility>
 
+#include "toolkit/path_split.h"
 #include "toolkit/signals_held.h"
 #include "toolkit/tool_error.h"
 
@@ -42,7 +38,10 @@ class Locker {
   Locker(int dir_fd, const std::string& dir_name)
       : dir_fd_(dir_fd),
         dir_name_(dir_name),
-        path_(dir_name + (dir_name.ends_with('/') ? "" : "/") + kName) {}
+        path_(dir_name) {
+    if (last_separator(path_) + 1 != path_.size()) path_ += dir_sep_char(kToolHost);
+    path_ += kName;
+  }
 
   ToolError failed(const std::string& what) const {
     return ToolError(kFailed, "cannot lock " + quoted(dir_name_) + ": " + what);

@@ -1,9 +1,6 @@
 #include "toolkit/main_guard.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +8,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "toolkit/system_host.h"
 
 namespace vostc::toolkit {
 
@@ -29,14 +27,7 @@ bool print(const char* tool, std::string_view text) {
 }
 
 int guarded_main(const char* tool, int argc, char** argv, Command command) {
-  // A standard descriptor closed at start would be the next one a file is
-  // opened on. Holding it open read-only on /dev/null keeps the launcher's
-  // files off it, and a message written there still fails, as it should.
-  for (int fd = 0; fd <= 2; ++fd)
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) (void)open("/dev/null", O_RDONLY);
-  // A write past the file size limit then fails with EFBIG, and the
-  // temporary file is removed, instead of the process being killed midway.
-  std::signal(SIGXFSZ, SIG_IGN);
+  prepare_tool_process();
   // The launcher's own units that the tools apply end their failures here;
   // with what the tools give them, the only one they can meet is memory
   // running out.
@@ -46,7 +37,8 @@ int guarded_main(const char* tool, int argc, char** argv, Command command) {
   };
   int status;
   try {
-    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> given = tool_arguments(argc, argv);
+    const std::vector<std::string_view> args(given.begin(), given.end());
     status = command(args);
   } catch (const std::bad_alloc&) {
     // Nothing here may allocate.

@@ -3,7 +3,7 @@
 // that a check that only looks leaves no trace of having looked.
 #pragma once
 
-#include <fcntl.h>
+#include "system_calls.h"
 
 #include <cerrno>
 

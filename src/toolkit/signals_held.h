@@ -2,7 +2,7 @@
 // between steps that belong together takes effect after the last one.
 #pragma once
 
-#include <signal.h>
+#include "system_calls.h"
 
 namespace vostc::toolkit {
 

@@ -1,11 +1,6 @@
 #include "toolkit/staged_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
+#include "system_calls.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -135,7 +130,14 @@ void StagedFile::close_for_writing() {
 
 void StagedFile::rename_over(const std::string& target) {
   if (::renameat(dir_fd_, name_.c_str(), dir_fd_, target.c_str()) != 0) {
-    ToolError error = call_error("rename");
+    // Windows replaces no file that is in use, and a launcher is while it
+    // runs; an error number alone would not say so.
+    ToolError error =
+        errno == ETXTBSY
+            ? ToolError(kFailed, "it is in use, most likely running, and Windows "
+                                 "replaces no file in use; end what runs it, "
+                                 "then try again")
+            : call_error("rename");
     discard_name();
     throw error;
   }
@@ -179,17 +181,9 @@ void remove_any_leftovers(int dir_fd) {
 
 void remove_leftovers_where(int dir_fd,
                             const std::function<bool(std::string_view)>& left) {
-  const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return;
-  }
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir))
-    if (left(entry->d_name)) names.push_back(entry->d_name);
-  ::closedir(dir);
+  if (!directory_names(dir_fd, names)) return;
+  std::erase_if(names, [&](const std::string& name) { return !left(name); });
   // Only files of this user's: a directory or link of that name, or a
   // file of another's, is not what a run of this user left.
   for (const std::string& name : names) {

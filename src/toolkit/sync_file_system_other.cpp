@@ -1,6 +1,6 @@
 // Without syncfs, sync() puts every file system on disk; the directory's
 // own fsync then reports what it can.
-#include <unistd.h>
+#include "system_calls.h"
 
 #include <cerrno>
 #include <cstring>

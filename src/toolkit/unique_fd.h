@@ -1,7 +1,7 @@
 // A file descriptor closed when it goes.
 #pragma once
 
-#include <unistd.h>
+#include "system_calls.h"
 
 #include <utility>
 

@@ -41,7 +41,14 @@ if(VOSTC_MINGW_GCC AND VOSTC_MINGW_GXX)
     DEPENDS vostc-make
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON)
+  # Its zip of the tools, the test's tools on Windows.
+  ExternalProject_Add_Step(vostc_cross_windows zip
+    COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target package
+    DEPENDEES build
+    ALWAYS ON)
   set(VOSTC_CROSS_WINDOWS_BUILD ${windows_build})
+  set(VOSTC_CROSS_WINDOWS_ZIP
+      ${windows_build}/vostc-${PROJECT_VERSION}-windows-x86_64.zip)
 
   # A probe that prints its arguments, environment block and working
   # directory, and a starter that runs a command line with an environment
