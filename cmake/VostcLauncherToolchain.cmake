@@ -43,6 +43,14 @@ if(WIN32)
   target_link_options(vostc_launcher_flags INTERFACE
     -municode -static -Wl,--gc-sections)
   message(STATUS "vostc launcher: Windows, static, on the system's C library")
+elseif(APPLE)
+  # macOS: linked with libSystem, as every macOS program must be (the
+  # system has no static C library); unused code and data stripped.
+  target_compile_options(vostc_launcher_flags INTERFACE
+    -fno-asynchronous-unwind-tables -fno-unwind-tables
+    -Wframe-larger-than=1024 -Werror=frame-larger-than)
+  target_link_options(vostc_launcher_flags INTERFACE -Wl,-dead_strip)
+  message(STATUS "vostc launcher: macOS, linked with libSystem")
 elseif(VOSTC_LAUNCHER_LIBC STREQUAL "musl")
   # A launcher runs within the stack a small C program needs (a 12 KiB
   # limit leaves it about 3.5 KiB): no function may keep a large buffer

@@ -12,10 +12,14 @@ set(vostc_toolkit_sources
   src/toolkit/main_guard.cpp
   src/toolkit/option_syntax.cpp
   src/toolkit/directory_lock.cpp
-  src/toolkit/elf_layout.cpp
+  src/toolkit/digest.cpp
+  src/toolkit/code_signature.cpp
+  src/toolkit/elf_format.cpp
   src/toolkit/help_page.cpp
-  src/toolkit/pe_layout.cpp
+  src/toolkit/launcher_layout.cpp
+  src/toolkit/macho_format.cpp
   src/toolkit/path_split.cpp
+  src/toolkit/pe_format.cpp
   src/toolkit/staged_file.cpp
   src/toolkit/temp_name.cpp
 )

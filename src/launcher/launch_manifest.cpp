@@ -16,11 +16,9 @@ using region::kHeaderBytes;
 constexpr uint32_t kCapacity = kManifestCapacity;
 static_assert(kCapacity >= kHeaderBytes + 16 && kCapacity % 16 == 0);
 
-// In a section of its own (format.h), where the tools look for it; Mach-O
-// names its sections otherwise, and keeps the region where the compiler
-// puts read-only data.
+// In a section of its own (format.h), where the tools look for it.
 #ifdef __APPLE__
-#define VOSTC_REGION_PLACE
+#define VOSTC_REGION_PLACE [[gnu::section(VOSTC_MACHO_REGION_SECTION)]]
 #else
 #define VOSTC_REGION_PLACE [[gnu::section(VOSTC_REGION_SECTION)]]
 #endif

@@ -3,8 +3,7 @@
 #include "make/default_launcher.h"
 #include "make/files.h"
 #include "toolkit/capped_read.h"
-#include "toolkit/elf_layout.h"
-#include "toolkit/pe_layout.h"
+#include "toolkit/launcher_layout.h"
 #include "toolkit/tool_error.h"
 
 namespace vostc::make {
@@ -20,6 +19,9 @@ BlankLauncher read_blank_launcher(const std::optional<std::string>& path,
   // here, would only fail when run.
   blank.region = toolkit::launcher_region(blank.bytes, blank.path);
   blank.windows = toolkit::is_pe(blank.bytes);
+  // Nor may a copy be one that macOS would refuse to run.
+  if (auto fault = toolkit::launcher_write_fault(blank.bytes, blank.region))
+    throw ToolError(kFailed, blank.path + ": " + *fault);
   return blank;
 }
 
@@ -31,7 +33,7 @@ void put_manifest(std::string& copy, const BlankLauncher& blank,
   region.slot_length = region::kPlaceholderLength;
   region.ops = ops;
   try {
-    region::write_region(copy, region);
+    toolkit::write_launcher_region(copy, region);
   } catch (const region::RegionError& error) {
     throw ToolError(kFailed, error.what());
   }

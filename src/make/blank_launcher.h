@@ -25,8 +25,9 @@ BlankLauncher read_blank_launcher(const std::optional<std::string>& path,
 
 // Writes into `copy`, a copy of blank.bytes, a region that holds `ops`,
 // the placeholder in every slot and no store, whatever the launcher held
-// before; only the region's bytes change, so one copy serves a whole
-// batch. Throws ToolError (failed) when the region cannot hold them.
+// before; only the region's bytes change (and the page hashes of its pages
+// in a signed macOS launcher), so one copy serves a whole batch. Throws
+// ToolError (failed) when the region cannot hold them.
 void put_manifest(std::string& copy, const BlankLauncher& blank,
                   const std::vector<region::OwnedOperation>& ops);
 

@@ -1,10 +1,8 @@
-// macOS reports the running executable's path through _NSGetExecutablePath:
-// a first buffer of 256 bytes, then one retry with the size it asks for.
+// macOS reports the running executable's path through _NSGetExecutablePath.
 #include <errno.h>
 #include <mach-o/dyld.h>
-#include <stdint.h>
 
-#include "base/arena.h"
+#include "paths/exe_path_query.h"
 #include "paths/self_location.h"
 
 namespace vostc {
@@ -13,20 +11,7 @@ namespace vostc {
 const bool kPlatformExePathIsResolved = false;
 
 bool platform_exe_path(Bytes& path, int& error) {
-  char small[256];
-  uint32_t size = sizeof small;
-  if (_NSGetExecutablePath(small, &size) == 0) {
-    path = arena().copy(Bytes(small));
-    return true;
-  }
-  // The retry writes straight into the arena, where the path then stays.
-  char* big = arena().allocate_array<char>(size);
-  if (_NSGetExecutablePath(big, &size) == 0) {
-    path = Bytes(big);
-    return true;
-  }
-  error = ENOENT;
-  return false;
+  return exe_path_from_query(_NSGetExecutablePath, path, error);
 }
 
 // The C library's getcwd finds a long directory itself, and asks for a

@@ -39,7 +39,7 @@ class RegionError : public std::runtime_error {
 };
 
 // The region of `file` that the launcher reads: the `size` bytes at
-// `offset`, the section its build put the region in (toolkit/elf_layout.h
+// `offset`, the section its build put the region in (toolkit/launcher_layout.h
 // finds it), read by region/reader.h, the launcher's own reader, from those
 // bytes alone. Throws RegionError: "more than one manifest region" (a magic
 // anywhere else in the file), "its manifest region's capacity (C bytes)

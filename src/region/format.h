@@ -64,6 +64,10 @@ inline constexpr uint32_t kDefaultCapacity = 16384;
 // holds whole.
 #define VOSTC_REGION_SECTION ".vostc"
 inline constexpr char kRegionSection[] = VOSTC_REGION_SECTION;
+// Mach-O names a section within a segment: a macOS launcher's region is the
+// section __vostc of its text segment, which the system maps read-only.
+#define VOSTC_MACHO_REGION_SECTION "__TEXT,__vostc"
+inline constexpr char kMachoRegionSection[] = "__vostc";
 static_assert(sizeof kRegionSection - 1 <= 8);
 
 // What each operation does at run time, in manifest order; the fields are

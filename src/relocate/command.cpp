@@ -22,9 +22,8 @@
 #include "relocate/xattr.h"
 #include "toolkit/directory_lock.h"
 #include "toolkit/option_syntax.h"
-#include "toolkit/elf_layout.h"
+#include "toolkit/launcher_layout.h"
 #include "toolkit/main_guard.h"
-#include "toolkit/pe_layout.h"
 #include "toolkit/quiet_open.h"
 #include "toolkit/tool_error.h"
 #include "toolkit/unique_fd.h"
@@ -68,6 +67,10 @@ std::string relocate_file(LauncherFile& file, const Options& options, bool sync,
   // and "0 slots relocated" would read as if it now used STORE.
   if (plan.slots.empty())
     return launcher + ": no slot; its manifest names no @STORE@, nothing written\n";
+  // A macOS launcher whose signature the write would leave stale is
+  // refused before a dry run too, which would otherwise promise a write.
+  if (auto fault = toolkit::launcher_write_fault(file.bytes(), current))
+    throw ToolError(kFailed, launcher + ": " + *fault);
   if (options.dry_run) return dry_run_report(launcher, options.store, plan);
   const std::string summary = launcher + ": " + slots_text(plan.slots.size());
   // Rewriting the slots with their own text would only touch the file's
@@ -78,7 +81,7 @@ std::string relocate_file(LauncherFile& file, const Options& options, bool sync,
   std::string& bytes = scratch;
   bytes.assign(file.bytes());
   try {
-    region::write_region(bytes, plan.region);
+    toolkit::write_launcher_region(bytes, plan.region);
   } catch (const region::RegionError& error) {
     throw about(launcher, error);
   }

@@ -60,9 +60,12 @@ that is a symbolic link is followed and the file it names is replaced.
 Refused, with the launcher untouched: anything but a regular file or a
 directory; a file larger than 64 MiB, which no launcher comes near; a file
 with no manifest region, more than one, or a damaged one (in the words the
-launcher itself would stop with); a file that is not an ELF or PE executable,
-one cut short or damaged, whose headers name bytes past its end, and one
-whose region lies in no loaded read-only segment; a STORE that
+launcher itself would stop with); a file that is not an ELF, PE or Mach-O
+executable, one cut short or damaged, whose headers name bytes past its end,
+and one whose region lies in no loaded read-only segment; a macOS launcher
+whose code signature this write cannot bring up to date (an arm64 one not
+signed, one signed with a certificate, one whose signature is damaged or no
+longer matches it), in any slice of a universal file; a STORE that
 the launcher's region cannot hold (the message says by how many bytes); a
 launcher whose slots hold what --from, or its absence, does not say; and a
 launcher whose owner, group or attributes the user running the tool cannot

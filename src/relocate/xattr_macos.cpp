@@ -1,8 +1,21 @@
-#include <sys/xattr.h>
+#include <sys/types.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "relocate/xattr.h"
+
+// libSystem's extended attribute calls, declared here as <sys/xattr.h>
+// declares them, since a cross compiler may ship the library without the
+// header; `position` is for resource forks and `options` for links, both 0.
+extern "C" {
+ssize_t flistxattr(int fd, char* names, size_t size, int options);
+ssize_t fgetxattr(int fd, const char* name, void* value, size_t size,
+                  std::uint32_t position, int options);
+int fsetxattr(int fd, const char* name, const void* value, size_t size,
+              std::uint32_t position, int options);
+int fremovexattr(int fd, const char* name, int options);
+}
 
 namespace vostc::relocate {
 

@@ -1,4 +1,4 @@
-#include "toolkit/pe_layout.h"
+#include "toolkit/executable_formats.h"
 
 #include <cstdint>
 
@@ -43,7 +43,7 @@ std::size_t pe_header(std::string_view b) {
 
 }  // namespace
 
-std::optional<SectionExtent> pe_section(std::string_view b,
+std::optional<Extent> pe_section(std::string_view b,
                                         std::string_view name) {
   const std::size_t pe = pe_header(b);
   if (pe == 0 || pe + 24 > b.size()) return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<SectionExtent> pe_section(std::string_view b,
     if (own != name) continue;
     const std::uint64_t virtual_size = le(b, at + 8, 4);
     const std::uint64_t raw_size = le(b, at + 16, 4);
-    return SectionExtent{le(b, at + 20, 4),
+    return Extent{le(b, at + 20, 4),
                          raw_size < virtual_size ? raw_size : virtual_size};
   }
   return std::nullopt;

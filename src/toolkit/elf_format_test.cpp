@@ -1,4 +1,5 @@
-#include "toolkit/elf_layout.h"
+#include "toolkit/executable_formats.h"
+#include "toolkit/launcher_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -222,7 +223,7 @@ TEST(ElfLayout, TheRegionLiesInOneLoadedReadOnlySegment) {
     }
   }
   EXPECT_EQ(launcher_layout_fault("#!/bin/sh\n", 0, 8),
-            "not a launcher (not an ELF or PE executable)");
+            "not a launcher (not an ELF, PE or Mach-O executable)");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "toolkit/pe_layout.h"
+#include "toolkit/executable_formats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,6 @@
-#include "toolkit/elf_layout.h"
+#include "toolkit/executable_formats.h"
 
 #include <cstdint>
-
-#include "toolkit/pe_layout.h"
-#include "toolkit/tool_error.h"
 
 namespace vostc::toolkit {
 
@@ -97,20 +94,9 @@ std::uint64_t program_header_count(const Reader& r, const Layout& l) {
 
 }  // namespace
 
-std::optional<std::string> launcher_layout_fault(std::string_view bytes,
-                                                 std::size_t offset,
-                                                 std::uint64_t capacity) {
-  // A Windows launcher: the PE headers whole, the region in one
-  // initialised section that is never written.
-  if (is_pe(bytes)) {
-    if (auto fault = pe_layout_fault(bytes, offset, capacity))
-      return "cut short or damaged: " + *fault;
-    return std::nullopt;
-  }
-  if (bytes.substr(0, 4) != "\177ELF")
-    return "not a launcher (not an ELF or PE executable)";
-  if (auto fault = elf_layout_fault(bytes))
-    return "cut short or damaged: " + *fault;
+std::optional<std::string> elf_region_fault(std::string_view bytes,
+                                            std::size_t offset,
+                                            std::uint64_t capacity) {
   const Layout& l = bytes[4] == 1 ? kElf32 : kElf64;
   const Reader r(bytes, bytes[5] == 2);
   const std::uint64_t phoff = r.read(l.phoff, l.word);
@@ -197,7 +183,7 @@ std::optional<std::string> elf_layout_fault(std::string_view bytes) {
   return std::nullopt;
 }
 
-std::optional<SectionExtent> elf_section(std::string_view bytes,
+std::optional<Extent> elf_section(std::string_view bytes,
                                          std::string_view name) {
   if (bytes.size() < 6) return std::nullopt;
   const Layout& l = bytes[4] == 1 ? kElf32 : kElf64;
@@ -223,43 +209,10 @@ std::optional<SectionExtent> elf_section(std::string_view bytes,
     const std::string_view own = strings.substr(at);
     if (own.substr(0, own.find('\0')) != name) continue;
     if (r.read(header(i) + l.sh_type, 4) == kNoBits) return std::nullopt;
-    return SectionExtent{r.read(header(i) + l.sh_offset, l.word),
+    return Extent{r.read(header(i) + l.sh_offset, l.word),
                          r.read(header(i) + l.sh_size, l.word)};
   }
   return std::nullopt;
-}
-
-region::Region launcher_region(std::string_view bytes, const std::string& name) {
-  auto refuse = [&](const std::string& what) {
-    return ToolError(kFailed, name + ": " + what);
-  };
-  const bool pe = is_pe(bytes);
-  if (!pe && bytes.substr(0, 4) != "\177ELF")
-    throw refuse(region::holds_magic(bytes)
-                     ? "not a launcher (not an ELF or PE executable)"
-                     : "not a launcher (no manifest region)");
-  if (auto fault = elf_layout_fault(bytes))
-    throw refuse("cut short or damaged: " + *fault);
-  // Where the launcher reads its region: the whole of its own section,
-  // whatever the region's header or the bytes around it say.
-  const std::optional<SectionExtent> section =
-      pe ? pe_section(bytes, region::kRegionSection)
-         : elf_section(bytes, region::kRegionSection);
-  if (!section) throw refuse("not a launcher (no manifest region)");
-  if (section->offset > bytes.size() ||
-      section->size > bytes.size() - section->offset)
-    throw refuse("cut short or damaged: its section " +
-                 std::string(region::kRegionSection) +
-                 " runs past the end of the file");
-  region::Region region;
-  try {
-    region = region::read_region_at(bytes, section->offset, section->size);
-  } catch (const region::RegionError& error) {
-    throw refuse(error.what());
-  }
-  if (auto fault = launcher_layout_fault(bytes, section->offset, section->size))
-    throw refuse(*fault);
-  return region;
 }
 
 }  // namespace vostc::toolkit
