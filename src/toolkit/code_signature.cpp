@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "toolkit/byte_order.h"
 #include "toolkit/digest.h"
 
 namespace vostc::toolkit {
@@ -21,17 +22,6 @@ constexpr std::uint32_t kSha1 = 1, kSha256 = 2, kSha256Truncated = 3;
 // Code directory versions that add fields the tools must see empty.
 constexpr std::uint32_t kWithScatter = 0x20100;
 constexpr std::uint32_t kWith64BitLimit = 0x20300;
-
-std::uint32_t be32(std::string_view b, std::size_t at) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i)
-    v = v << 8 | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
-
-std::uint64_t be64(std::string_view b, std::size_t at) {
-  return std::uint64_t{be32(b, at)} << 32 | be32(b, at + 4);
-}
 
 // One code directory: where its code slots are, and how its pages are cut
 // and hashed. Offsets are in the slice.

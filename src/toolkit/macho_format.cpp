@@ -4,6 +4,8 @@
 
 #include "region/format.h"
 
+#include "toolkit/byte_order.h"
+
 namespace vostc::toolkit {
 
 namespace {
@@ -32,20 +34,6 @@ constexpr std::uint32_t kLinkeditData[] = {
     0x80000034 /* DYLD_CHAINED_FIXUPS */};
 // Section types that take no file space.
 constexpr std::uint32_t kZerofillTypes[] = {0x1, 0xc, 0x12};
-
-std::uint64_t le(std::string_view b, std::size_t at, std::size_t n) {
-  std::uint64_t v = 0;
-  for (std::size_t i = n; i > 0; --i)
-    v = v << 8 | static_cast<unsigned char>(b[at + i - 1]);
-  return v;
-}
-
-std::uint32_t be32(std::string_view b, std::size_t at) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i)
-    v = v << 8 | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
 
 // A name of up to 16 bytes, as segment and section names are kept.
 std::string name16(std::string_view b, std::size_t at) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "toolkit/byte_order.h"
+
 namespace vostc::toolkit {
 
 namespace {
@@ -10,13 +12,6 @@ constexpr std::uint16_t kPe32Plus = 0x20B;
 constexpr std::uint32_t kInitialisedData = 0x40;
 constexpr std::uint32_t kMemWrite = 0x80000000;
 constexpr std::size_t kSectionHeader = 40;
-
-std::uint64_t le(std::string_view b, std::size_t at, std::size_t n) {
-  std::uint64_t v = 0;
-  for (std::size_t i = n; i > 0; --i)
-    v = v << 8 | static_cast<unsigned char>(b[at + i - 1]);
-  return v;
-}
 
 std::string past_end(const std::string& what, std::uint64_t end,
                      std::size_t size) {
