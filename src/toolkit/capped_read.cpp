@@ -9,13 +9,6 @@
 
 namespace vostc::toolkit {
 
-std::optional<std::string> read_capped(int fd, std::size_t limit,
-                                       std::size_t expected) {
-  std::string bytes;
-  if (!read_capped_into(fd, limit, expected, bytes)) return std::nullopt;
-  return bytes;
-}
-
 bool read_capped_into(int fd, std::size_t limit, std::size_t expected,
                       std::string& bytes) {
   bytes.clear();

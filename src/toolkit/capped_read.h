@@ -19,15 +19,10 @@ namespace vostc::toolkit {
 // larger file is refused as one before it is read.
 inline constexpr std::size_t kMaxLauncherSize = 64 << 20;
 
-// The bytes from `fd` to its end, or nothing once they would exceed
-// `limit`. `expected` (the size fstat gave) is only reserved ahead. Throws
-// ToolError "read: REASON" when a read fails.
-std::optional<std::string> read_capped(int fd, std::size_t limit,
-                                       std::size_t expected);
-
-// read_capped into `bytes`, whose memory it reuses (many launchers read one
-// after another then cost one allocation); false where read_capped gives
-// nothing.
+// The bytes from `fd` to its end into `bytes`, whose memory it reuses
+// (many launchers read one after another then cost one allocation); false
+// once they would exceed `limit`. `expected` (the size fstat gave) is only
+// reserved ahead. Throws ToolError "read: REASON" when a read fails.
 bool read_capped_into(int fd, std::size_t limit, std::size_t expected,
                       std::string& bytes);
 
