@@ -6,10 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/temp_tree.h"
 
 namespace vostc::toolkit {
 namespace {
+
+// What read_capped_into read, or nothing where it refused.
+std::optional<std::string> read_capped(int fd, std::size_t limit,
+                                       std::size_t expected) {
+  std::string bytes = "left over from an earlier read";
+  if (!read_capped_into(fd, limit, expected, bytes)) return std::nullopt;
+  return bytes;
+}
 
 // The cap holds whatever size the file claims: a file as long as the cap
 // is read whole, one byte more is refused, however little was expected.
