@@ -32,16 +32,16 @@ if(WIN32)
   set(tool_system windows)
   list(APPEND vostc_toolkit_sources src/toolkit/system_calls_windows.cpp
                                     src/toolkit/system_host_windows.cpp
-                                    src/toolkit/unnamed_file_other.cpp
+                                    src/toolkit/system_host_generic.cpp
                                     src/toolkit/sync_file_system_other.cpp)
 else()
   set(tool_system posix)
   list(APPEND vostc_toolkit_sources src/toolkit/system_host_posix.cpp)
   if(APPLE)
-    list(APPEND vostc_toolkit_sources src/toolkit/unnamed_file_other.cpp
+    list(APPEND vostc_toolkit_sources src/toolkit/system_host_generic.cpp
                                       src/toolkit/sync_file_system_other.cpp)
   else()
-    list(APPEND vostc_toolkit_sources src/toolkit/unnamed_file_linux.cpp
+    list(APPEND vostc_toolkit_sources src/toolkit/system_host_linux.cpp
                                       src/toolkit/sync_file_system_linux.cpp)
   endif()
 endif()
@@ -83,7 +83,7 @@ target_compile_definitions(vostc_make_core PRIVATE
 if(WIN32)
   target_sources(vostc_make_core PRIVATE src/make/own_path_windows.cpp)
 elseif(APPLE)
-  target_sources(vostc_make_core PRIVATE src/make/own_path_macos.cpp)
+  target_sources(vostc_make_core PRIVATE src/toolkit/system_host_macos.cpp)
 else()
   target_sources(vostc_make_core PRIVATE src/make/own_path_linux.cpp)
 endif()
@@ -130,7 +130,7 @@ if(WIN32)
 elseif(APPLE)
   list(APPEND vostc_relocate_sources src/relocate/xattr_macos.cpp)
 else()
-  list(APPEND vostc_relocate_sources src/relocate/xattr_linux.cpp)
+  list(APPEND vostc_relocate_sources src/relocate/xattr.cpp)
 endif()
 add_library(vostc_relocate_core STATIC ${vostc_relocate_sources})
 target_link_libraries(vostc_relocate_core PUBLIC vostc_toolkit vostc_manifest

@@ -3,7 +3,7 @@
 #include <stdint.h>
 
 #include "base/failure.h"
-#include "base/pages.h"
+#include "base/platform.h"
 
 namespace vostc {
 

@@ -1,7 +1,7 @@
 // Windows reserves and commits pages in one VirtualAlloc call.
 #include <windows.h>
 
-#include "base/pages.h"
+#include "base/platform.h"
 
 namespace vostc {
 

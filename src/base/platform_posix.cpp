@@ -1,7 +1,7 @@
 // POSIX systems map anonymous memory with mmap.
 #include <sys/mman.h>
 
-#include "base/pages.h"
+#include "base/platform.h"
 
 namespace vostc {
 
