@@ -23,31 +23,28 @@ set(vostc_toolkit_sources
   src/toolkit/staged_file.cpp
   src/toolkit/temp_name.cpp
 )
-# The system the tools run on: its POSIX calls, declared by the
-# system_calls.h of src/toolkit/posix/ or, on Windows, of
-# src/toolkit/windows/, which gives them their Windows meaning; what else
-# they need of it (system_host_*.cpp); and unnamed files where the system
-# has them (Linux), one small unit each.
-if(WIN32)
-  set(tool_system windows)
+# The system the tools run on (vostc_system, which CMakeLists.txt sets):
+# its POSIX calls, declared by the system_calls.h of src/toolkit/posix/ or,
+# on Windows, of src/toolkit/windows/, which system_calls_windows.cpp gives
+# their Windows meaning; and what else they need of it
+# (toolkit/system_host.h), in the system's own unit
+# (system_host_<system>.cpp) with what it shares with others.
+if(vostc_system STREQUAL "windows")
+  set(tool_calls windows)
   list(APPEND vostc_toolkit_sources src/toolkit/system_calls_windows.cpp
-                                    src/toolkit/system_host_windows.cpp
-                                    src/toolkit/system_host_generic.cpp
-                                    src/toolkit/sync_file_system_other.cpp)
+                                    src/toolkit/system_host_generic.cpp)
+elseif(vostc_system STREQUAL "macos")
+  set(tool_calls posix)
+  list(APPEND vostc_toolkit_sources src/toolkit/system_host_posix.cpp
+                                    src/toolkit/system_host_generic.cpp)
 else()
-  set(tool_system posix)
+  set(tool_calls posix)
   list(APPEND vostc_toolkit_sources src/toolkit/system_host_posix.cpp)
-  if(APPLE)
-    list(APPEND vostc_toolkit_sources src/toolkit/system_host_generic.cpp
-                                      src/toolkit/sync_file_system_other.cpp)
-  else()
-    list(APPEND vostc_toolkit_sources src/toolkit/system_host_linux.cpp
-                                      src/toolkit/sync_file_system_linux.cpp)
-  endif()
 endif()
+list(APPEND vostc_toolkit_sources src/toolkit/system_host_${vostc_system}.cpp)
 add_library(vostc_toolkit STATIC ${vostc_toolkit_sources})
 target_include_directories(vostc_toolkit PUBLIC
-  ${PROJECT_SOURCE_DIR}/src/toolkit/${tool_system})
+  ${PROJECT_SOURCE_DIR}/src/toolkit/${tool_calls})
 target_link_libraries(vostc_toolkit PUBLIC vostc_region vostc_fallback)
 if(WIN32)
   target_link_libraries(vostc_toolkit PUBLIC ntdll shell32)
@@ -79,14 +76,6 @@ target_link_libraries(vostc_make_core PUBLIC vostc_toolkit vostc_manifest)
 include(${CMAKE_CURRENT_LIST_DIR}/VostcTargetName.cmake)
 target_compile_definitions(vostc_make_core PRIVATE
   VOSTC_HOST_TARGET="${VOSTC_HOST_TARGET}")
-# Where the running vostc-make is, one small unit per platform.
-if(WIN32)
-  target_sources(vostc_make_core PRIVATE src/make/own_path_windows.cpp)
-elseif(APPLE)
-  target_sources(vostc_make_core PRIVATE src/toolkit/system_host_macos.cpp)
-else()
-  target_sources(vostc_make_core PRIVATE src/make/own_path_linux.cpp)
-endif()
 
 # vostc_add_tool(NAME MAIN CORE): an installer's tool, built beside vostc.
 # It links the system's libraries dynamically, as a distribution's tools
@@ -123,15 +112,8 @@ set(vostc_relocate_sources
   src/relocate/store_path.cpp
   src/relocate/tree_check.cpp
   src/relocate/windows_store.cpp
+  src/relocate/xattr.cpp
 )
-# The system's calls for extended attributes, one small unit each.
-if(WIN32)
-  list(APPEND vostc_relocate_sources src/relocate/xattr_windows.cpp)
-elseif(APPLE)
-  list(APPEND vostc_relocate_sources src/relocate/xattr_macos.cpp)
-else()
-  list(APPEND vostc_relocate_sources src/relocate/xattr.cpp)
-endif()
 add_library(vostc_relocate_core STATIC ${vostc_relocate_sources})
 target_link_libraries(vostc_relocate_core PUBLIC vostc_toolkit vostc_manifest
                                                  vostc_fallback)

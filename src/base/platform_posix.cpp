@@ -1,4 +1,5 @@
-// POSIX systems map anonymous memory with mmap.
+// What Linux and macOS give the launcher alike: anonymous memory from
+// mmap, and the name "Unix".
 #include <sys/mman.h>
 
 #include "base/platform.h"
@@ -12,5 +13,7 @@ void* map_pages(size_t bytes) {
 }
 
 void unmap_pages(void* p, size_t bytes) { munmap(p, bytes); }
+
+Bytes os_type() { return "Unix"; }
 
 }  // namespace vostc

@@ -2,11 +2,11 @@
 
 #include <string.h>
 
+#include "base/platform.h"
 #include "base/sort.h"
 #include "base/words.h"
 #include "env/global_substitute.h"
 #include "env/name_case.h"
-#include "env/prefault.h"
 #include "env/privileged_values.h"
 
 namespace vostc {

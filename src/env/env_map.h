@@ -9,7 +9,7 @@
 #include "base/array.h"
 #include "base/bytes.h"
 #include "base/slice.h"
-#include "env/hash_key.h"
+#include "base/platform.h"
 #include "region/operation.h"
 
 namespace vostc {

@@ -6,9 +6,9 @@
 
 #include "env/fallback.h"
 #include "base/failure.h"
+#include "base/platform.h"
 #include "launcher/fatal_report.h"
 #include "launcher/output.h"
-#include "launcher/secure.h"
 #include "paths/self_location.h"
 
 namespace vostc {

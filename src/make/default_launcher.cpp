@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "make/own_path.h"
 #include "toolkit/path_split.h"
+#include "toolkit/system_host.h"
 #include "toolkit/tool_error.h"
 #include "toolkit/unique_fd.h"
 

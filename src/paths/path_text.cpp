@@ -2,6 +2,7 @@
 
 #include "base/arena.h"
 #include "base/array.h"
+#include "base/platform.h"
 #include "base/words.h"
 
 namespace vostc {
@@ -11,6 +12,8 @@ HostKind host_kind_of(Bytes os_type) {
   if (os_type == "Cygwin") return HostKind::Cygwin;
   return HostKind::Posix;
 }
+
+HostKind native_host() { return host_kind_of(os_type()); }
 
 namespace {
 

@@ -1,19 +1,21 @@
-#include <sys/xattr.h>
+#include "relocate/xattr.h"
+
+#include "system_calls.h"
 
 #include <cerrno>
 
-#include "relocate/xattr.h"
-
 namespace vostc::relocate {
+
+using namespace toolkit;
 
 bool list_xattrs(int fd, std::vector<std::string>& names) {
   names.clear();
   std::string buffer;
   for (;;) {
-    ssize_t size = ::flistxattr(fd, nullptr, 0);
+    ssize_t size = xattr_list(fd, nullptr, 0);
     if (size < 0) return errno == ENOTSUP;
     buffer.resize(static_cast<std::size_t>(size));
-    ssize_t n = size == 0 ? 0 : ::flistxattr(fd, buffer.data(), buffer.size());
+    ssize_t n = size == 0 ? 0 : xattr_list(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == ERANGE) continue;  // one was added meanwhile
     if (n < 0) return false;
     buffer.resize(static_cast<std::size_t>(n));
@@ -30,11 +32,11 @@ bool list_xattrs(int fd, std::vector<std::string>& names) {
 
 bool get_xattr(int fd, const std::string& name, std::string& value) {
   for (;;) {
-    ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+    ssize_t size = xattr_get(fd, name.c_str(), nullptr, 0);
     if (size < 0) return false;
     value.resize(static_cast<std::size_t>(size));
     ssize_t n = size == 0 ? 0
-                          : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+                          : xattr_get(fd, name.c_str(), value.data(), value.size());
     if (n < 0 && errno == ERANGE) continue;
     if (n < 0) return false;
     value.resize(static_cast<std::size_t>(n));
@@ -43,13 +45,11 @@ bool get_xattr(int fd, const std::string& name, std::string& value) {
 }
 
 bool set_xattr(int fd, const std::string& name, std::string_view value) {
-  return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0;
+  return xattr_set(fd, name.c_str(), value.data(), value.size()) == 0;
 }
 
 bool remove_xattr(int fd, const std::string& name) {
-  return ::fremovexattr(fd, name.c_str()) == 0;
+  return xattr_remove(fd, name.c_str()) == 0;
 }
-
-bool xattr_missing(int error) { return error == ENODATA; }
 
 }  // namespace vostc::relocate

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "toolkit/signals_held.h"
+#include "toolkit/system_host.h"
 #include "toolkit/temp_name.h"
 #include "toolkit/tool_error.h"
-#include "toolkit/unnamed_file.h"
 
 namespace vostc::toolkit {
 

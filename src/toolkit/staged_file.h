@@ -64,16 +64,10 @@ class StagedFile {
 // elsewhere; `finish` gives it its attributes. Throws ToolError, `target`
 // then left as it was. With `sync` false the file is complete and closed
 // before it takes its name but not yet on disk: the caller must call
-// sync_file_system before it reports success.
+// sync_file_system (toolkit/system_host.h) before it reports success.
 void write_staged(int dir_fd, const std::string& dir_name,
                   const std::string& target, std::string_view bytes,
                   const std::function<void(int)>& finish, bool sync = true);
-
-// Puts on disk everything written to the file system that holds the
-// directory open at `dir_fd`, the directory itself included: the one sync
-// of a batch of write_staged calls without theirs. Throws ToolError
-// naming `dir_name`. One unit per platform.
-void sync_file_system(int dir_fd, const std::string& dir_name);
 
 // Removes from the directory open at `dir_fd` the regular files whose
 // names only a relocation of `launcher` or any other launcher there gives
