@@ -28,11 +28,14 @@ set(vostc_toolkit_sources
 # on Windows, of src/toolkit/windows/, which system_calls_windows.cpp gives
 # their Windows meaning; and what else they need of it
 # (toolkit/system_host.h), in the system's own unit
-# (system_host_<system>.cpp) with what it shares with others.
+# (system_host_<system>.cpp) with what it shares with others, and the
+# system libraries they call.
+set(tool_system_libraries "")
 if(vostc_system STREQUAL "windows")
   set(tool_calls windows)
   list(APPEND vostc_toolkit_sources src/toolkit/system_calls_windows.cpp
                                     src/toolkit/system_host_generic.cpp)
+  set(tool_system_libraries ntdll shell32)
 elseif(vostc_system STREQUAL "macos")
   set(tool_calls posix)
   list(APPEND vostc_toolkit_sources src/toolkit/system_host_posix.cpp
@@ -45,10 +48,8 @@ list(APPEND vostc_toolkit_sources src/toolkit/system_host_${vostc_system}.cpp)
 add_library(vostc_toolkit STATIC ${vostc_toolkit_sources})
 target_include_directories(vostc_toolkit PUBLIC
   ${PROJECT_SOURCE_DIR}/src/toolkit/${tool_calls})
-target_link_libraries(vostc_toolkit PUBLIC vostc_region vostc_fallback)
-if(WIN32)
-  target_link_libraries(vostc_toolkit PUBLIC ntdll shell32)
-endif()
+target_link_libraries(vostc_toolkit PUBLIC vostc_region vostc_fallback
+                                           ${tool_system_libraries})
 # --version of both tools prints the project's version.
 target_compile_definitions(vostc_toolkit PRIVATE VOSTC_VERSION="${PROJECT_VERSION}")
 
