@@ -392,18 +392,20 @@ __attribute__((no_sanitize("address"))) inline bool at_least(
 __attribute__((no_sanitize("address"))) inline bool hash_short_name(
     const HashKey& key, const char* entry, size_t& name_length,
     uint64_t& h) {
-  const uint64_t w0 = load8(entry);
-  const uint64_t w1 = load8(entry + 8);
-  const uint64_t hit0 = zero_bytes(w0) | bytes_equal(w0, '=');
-  const uint64_t hit1 = zero_bytes(w1) | bytes_equal(w1, '=');
-  uint64_t a = w0, b = 0;
+  // Both words compared at once: each byte of `hit` is 0xFF where the
+  // entry holds '=' or NUL.
+  const Block16 block = load16(entry);
+  const Mask16 hit = (block == '=') | (block == 0);
+  const uint64_t hit0 = low_half(hit), hit1 = high_half(hit);
+  uint64_t a = load8(entry), b = 0;
   size_t n;
+  // The bytes below the first hit are those below the lowest bit set.
   if (hit0 != 0) {
     n = static_cast<unsigned>(__builtin_ctzll(hit0)) / 8;
-    a &= (uint64_t{1} << (8 * n)) - 1;
+    a &= (hit0 & -hit0) - 1;
   } else if (hit1 != 0) {
     n = 8 + static_cast<unsigned>(__builtin_ctzll(hit1)) / 8;
-    b = w1 & ((uint64_t{1} << (8 * (n - 8))) - 1);
+    b = load8(entry + 8) & ((hit1 & -hit1) - 1);
   } else {
     return false;
   }

@@ -63,32 +63,34 @@ void rewrite_entries(const FallbackRewriter& rewriter, EnvEntries& env) {
   // The made entries still in their places come first, with the lengths
   // they carry; the rewrite adds to them, and what it adds is done.
   const Array<uint32_t> long_entries = moved(env.long_entries);
-  Array<bool> done;
-  done.resize(env.size(), false);
+  // One bit an entry: a large environment's list is long, and its entries
+  // are rarely long.
+  Array<uint64_t> done_bits;
+  done_bits.resize(env.size() / 64 + 1, 0);
+  auto first_time = [&done_bits](size_t i) {
+    uint64_t& word = done_bits[i / 64];
+    const uint64_t bit = uint64_t{1} << (i % 64);
+    if ((word & bit) != 0) return false;
+    word |= bit;
+    return true;
+  };
   const size_t made = env.made.size();
   for (size_t k = 0; k < made; ++k) {
     const size_t i = env.made_at[k];
     const Bytes entry = env.made[k];
-    if (done[i] || env.entries[i] != entry.data()) continue;
-    done[i] = true;
+    if (env.entries[i] != entry.data() || !first_time(i)) continue;
     rewrite(i, entry);
   }
   // The rest are C strings, but for those with NUL bytes of their own that
   // an earlier settle set apart.
   if (!env.with_nul.empty()) {
     const EntryReader entry_at(env);
-    for (uint32_t i : long_entries) {
-      if (done[i]) continue;
-      done[i] = true;
-      rewrite(i, entry_at(env, i));
-    }
+    for (uint32_t i : long_entries)
+      if (first_time(i)) rewrite(i, entry_at(env, i));
     return;
   }
-  for (uint32_t i : long_entries) {
-    if (done[i]) continue;
-    done[i] = true;
-    rewrite(i, Bytes(env.entries[i]));
-  }
+  for (uint32_t i : long_entries)
+    if (first_time(i)) rewrite(i, Bytes(env.entries[i]));
 }
 
 }  // namespace vostc
