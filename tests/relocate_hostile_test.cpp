@@ -310,15 +310,19 @@ TEST(RelocateHostile, KillsLeaveNoTemporaryCopyBehind) {
   const std::string dir = tmp / "R/bin";
   const std::string launcher = install_tree(tmp / "R", false);
   const std::string original = read_file(launcher);
-  // What an uninterrupted run writes.
+  // What an uninterrupted run writes, and how long it takes.
+  const auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(relocate({launcher, "/opt/pkg"}).status, 0);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
   const std::string relocated = read_file(launcher);
   ASSERT_NE(relocated, original);
   const unsigned seed = test_seed();
   SCOPED_TRACE(seed_note(seed));
   std::mt19937 random(seed);
-  // Up to a little longer than a whole run takes, fsync included.
-  std::uniform_int_distribution<int> delay_us(0, 60000);
+  // From the start to a little past the end of a whole run, however long
+  // a run takes on this machine (and in a sanitizer's build).
+  std::uniform_int_distribution<long> delay_us(0, took.count() * 5 / 4);
   const int signals[] = {SIGKILL, SIGTERM, SIGHUP};
   int outcomes[2] = {0, 0};
   for (int i = 0; i < 40; ++i) {
@@ -426,12 +430,14 @@ TEST(RelocateHostile, ADirectoryAsOneRelocationAndKilledAnywhere) {
     whole_runs += killed.status == 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
       SCOPED_TRACE(names[i]);
-      const std::string bytes = read_file(dir + "/" + names[i]);
-      ASSERT_TRUE(bytes == original[i] || bytes == relocated[i]) << bytes.size();
+      const std::string path = dir + "/" + names[i];
+      const bool is_relocated = file_holds(path, relocated[i]);
+      ASSERT_TRUE(is_relocated || file_holds(path, original[i]))
+          << read_file(path).size();
       if (killed.status == 0) {
-        EXPECT_TRUE(bytes == relocated[i]);
+        EXPECT_TRUE(is_relocated);
       }
-      launchers_relocated += bytes == relocated[i];
+      launchers_relocated += is_relocated;
     }
     // Only SIGKILL leaves anything: copies, and the lock file, which the
     // next run takes over.
@@ -445,7 +451,7 @@ TEST(RelocateHostile, ADirectoryAsOneRelocationAndKilledAnywhere) {
     ASSERT_EQ(relocate({dir, "/opt/pkg"}).status, 0);
     EXPECT_EQ(entries(dir), names);
     for (std::size_t i = 0; i < names.size(); ++i)
-      EXPECT_TRUE(read_file(dir + "/" + names[i]) == relocated[i]) << names[i];
+      EXPECT_TRUE(file_holds(dir + "/" + names[i], relocated[i])) << names[i];
   }
   std::printf("kills: %d runs finished, %d of %d launchers relocated\n",
               whole_runs, launchers_relocated, 30 * kLaunchers);

@@ -96,9 +96,12 @@ std::string misspelt_store(std::string_view text) {
     }
     return "\"@STORE\" is not the install store; write @STORE@";
   }
-  return "\"" + std::string(text.substr(at, 7)) +
-         "\" is not the install store, which is spelled in capitals; write "
-         "@STORE@";
+  // Appended in order: a literal put in front of a string is an insert at
+  // its start, whose copy GCC 12 takes for a possible overlap.
+  std::string message = "\"";
+  message.append(text.substr(at, 7));
+  message += "\" is not the install store, which is spelled in capitals; write @STORE@";
+  return message;
 }
 
 // A value written in quotes, as a shell would take it: the row keeps them.

@@ -39,6 +39,11 @@ std::string install_tree(const std::string& root, bool with_target = true);
 
 std::string read_file(const std::string& path);
 
+// Whether the file at `path` holds exactly `bytes`: compared a block at a
+// time, without a copy of the file in memory, for tests that check many
+// large files many times.
+bool file_holds(const std::string& path, const std::string& bytes);
+
 // The names in `dir`, sorted.
 std::vector<std::string> entries(const std::string& dir);
 
