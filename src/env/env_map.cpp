@@ -392,12 +392,18 @@ __attribute__((no_sanitize("address"))) inline bool at_least(
 __attribute__((no_sanitize("address"))) inline bool hash_short_name(
     const HashKey& key, const char* entry, size_t& name_length,
     uint64_t& h) {
+  // Read as types of no alignment that may alias any bytes, not through
+  // memcpy, which the sanitizer would look into.
+  typedef Block16 __attribute__((may_alias, aligned(1))) UnalignedBlock;
+  typedef uint64_t __attribute__((may_alias, aligned(1))) UnalignedWord;
+  const UnalignedWord* const words =
+      reinterpret_cast<const UnalignedWord*>(entry);
   // Both words compared at once: each byte of `hit` is 0xFF where the
   // entry holds '=' or NUL.
-  const Block16 block = load16(entry);
+  const Block16 block = *reinterpret_cast<const UnalignedBlock*>(entry);
   const Mask16 hit = (block == '=') | (block == 0);
   const uint64_t hit0 = low_half(hit), hit1 = high_half(hit);
-  uint64_t a = load8(entry), b = 0;
+  uint64_t a = words[0], b = 0;
   size_t n;
   // The bytes below the first hit are those below the lowest bit set.
   if (hit0 != 0) {
@@ -405,7 +411,7 @@ __attribute__((no_sanitize("address"))) inline bool hash_short_name(
     a &= (hit0 & -hit0) - 1;
   } else if (hit1 != 0) {
     n = 8 + static_cast<unsigned>(__builtin_ctzll(hit1)) / 8;
-    b = load8(entry + 8) & ((hit1 & -hit1) - 1);
+    b = words[1] & ((hit1 & -hit1) - 1);
   } else {
     return false;
   }
