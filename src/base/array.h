@@ -103,6 +103,12 @@ class Array {
   size_t capacity_ = 0;
 };
 
+// memcpy for the short pieces a launch puts together: sixteen bytes at a
+// time and the last ones in one move that overlaps the one before, with
+// none of the C library's steps to align the copy. `to` and `from` do not
+// overlap.
+void copy_bytes(char* to, const char* from, size_t n);
+
 // Bytes being put together, in the run's arena.
 class Text {
  public:
@@ -133,7 +139,7 @@ class Text {
     const size_t at = bytes_.size();
     room_for(s.size());
     bytes_.set_size(at + s.size());
-    memcpy(bytes_.data() + at, s.data(), s.size());
+    copy_bytes(bytes_.data() + at, s.data(), s.size());
   }
   void append(const char* p, size_t n) { append(Bytes(p, n)); }
   Text& operator+=(Bytes s) {

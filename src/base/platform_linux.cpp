@@ -2,12 +2,17 @@
 // flag from the auxiliary vector, and pages mapped in ahead of use.
 #include <sys/auxv.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <stdint.h>
 #include <string.h>
 
 #include "base/platform.h"
+
+// The C library's headers may predate the call (musl's do); the kernel's
+// number is the same on every architecture.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 namespace vostc {
 
@@ -22,16 +27,11 @@ HashKey process_hash_key() {
 
 // Linux maps a range in writable with MADV_POPULATE_WRITE (since 5.14).
 void prefault(const void* p, size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t page = static_cast<uintptr_t>(getauxval(AT_PAGESZ));
   const uintptr_t begin = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
   const uintptr_t end =
       (reinterpret_cast<uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
   madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
 }
 
 // Linux tells a set-user-ID or set-group-ID process so in its auxiliary

@@ -2,6 +2,8 @@
 // tests check that what it renders and looks up is still what the entries
 // say, in large environments and after duplicates and growth.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "env/env_map.h"
 #include "env/fallback.h"
+#include "region/operation.h"
 #include "support/bytes_print.h"
 
 namespace vostc {
@@ -130,12 +133,51 @@ TEST(EnvEntries, RewritingInPlaceAgreesWithRewritingEveryEntry) {
   }
 }
 
+// The same with entries the settings made, which carry their lengths: one
+// replaced by a later one, one that shrinks, and bindings unset before
+// and between them, whose places the list closes.
+TEST(EnvEntries, RewritingMadeEntriesAgreesWithRewritingEveryEntry) {
+  using region::Op;
+  using region::Operation;
+  const std::string p(86, '_');
+  const std::vector<std::string> inherited = {
+      "A=1", "GOES=" + p, "LONG=" + p + "/lib", "B=2", "ALSO_GOES=x"};
+  const std::string launcher = "/opt/pkg/bin/vostc";
+  const std::string made_twice = p + "/first";
+  const std::string made_last = p + "/second:" + p;
+  const std::string shrinks = p + "/long";
+  const std::string with_nul = "x\0"s + p;
+  for (std::size_t run_length : {86u, 5u}) {
+    SCOPED_TRACE(run_length);
+    const FallbackRewriter rewriter =
+        expandFallback(run_length, launcher, HostKind::Posix);
+    EnvMap map = seedEnvMap(c_env(inherited).data(), false);
+    const Operation ops[] = {
+        {Op::Unset, {"GOES", {}, {}}},
+        {Op::Set, {"TWICE", made_twice, {}}},
+        {Op::Set, {"LONG", shrinks, {}}},
+        {Op::Unset, {"ALSO_GOES", {}, {}}},
+        {Op::Set, {"NUL", with_nul, {}}},
+        {Op::Set, {"TWICE", made_last, {}}},
+        {Op::Set, {"LONG", "short", {}}},
+        {Op::Set, {"NEW", p, {}}},
+    };
+    for (const Operation& op : ops) apply_env_operation(map, op, false);
+    std::vector<std::string> expected;
+    for (Bytes e : map.render()) expected.push_back(str(rewriter(e)));
+    EnvEntries env = map.take_entries();
+    rewrite_entries(rewriter, env);
+    EXPECT_EQ(strings(env.views()), expected);
+  }
+}
+
 // Seeding reads entries a word at a time: names and ends at every place
 // in a word, entries at every alignment, short and long, agree with a
 // byte-by-byte reading.
 TEST(EnvEntries, EntriesAreReadTheSameAtEveryAlignment) {
   for (std::size_t offset = 0; offset < 8; ++offset) {
-    for (std::size_t name_length : {0u, 1u, 6u, 7u, 8u, 15u, 62u, 63u, 64u, 70u}) {
+    for (std::size_t name_length :
+         {0u, 1u, 6u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 62u, 63u, 64u, 70u}) {
       for (std::size_t length : {name_length, name_length + 1, std::size_t{63},
                                  std::size_t{64}, std::size_t{65},
                                  name_length + 9, std::size_t{130}}) {
@@ -164,6 +206,38 @@ TEST(EnvEntries, EntriesAreReadTheSameAtEveryAlignment) {
       }
     }
   }
+}
+
+// Seeding reads the first words of an entry whole where they lie in one
+// page: an entry that ends right before memory the process cannot read is
+// read no further than its NUL byte, and found as any other.
+TEST(EnvEntries, EntriesEndingWhereReadableMemoryEnds) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  char* const pages = static_cast<char*>(mmap(nullptr, 2 * page,
+                                              PROT_READ | PROT_WRITE,
+                                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+  for (std::size_t name_length = 0; name_length <= 20; ++name_length) {
+    for (const std::string value : {"", "=", "=v", "=value"}) {
+      const std::string entry = std::string(name_length, 'N') + value;
+      SCOPED_TRACE(entry);
+      // The entry's NUL byte is the last byte of the readable page.
+      char* const at = pages + page - entry.size() - 1;
+      memcpy(at, entry.c_str(), entry.size() + 1);
+      const char* env[] = {at, nullptr};
+      EnvMap map = seedEnvMap(env, false);
+      if (value.empty()) {
+        EXPECT_EQ(map.size(), 0u);
+        continue;
+      }
+      ASSERT_EQ(map.size(), 1u);
+      Bytes found;
+      ASSERT_TRUE(map.lookup(entry.substr(0, name_length), found));
+      EXPECT_EQ(found, value.substr(1));
+    }
+  }
+  munmap(pages, 2 * page);
 }
 
 // The environment's strings usually lie one after the other, and seeding

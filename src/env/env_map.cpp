@@ -42,7 +42,12 @@ EnvMap::EnvMap(size_t capacity) {
     slots_.reserve(slots);
     prefault(slots_.data(), slots * sizeof(uint32_t));
   }
-  resize_slots(slots);
+  make_slots(slots);
+}
+
+void EnvMap::make_slots(size_t slot_count) {
+  key_ = process_hash_key();
+  resize_slots(slot_count);
 }
 
 void EnvMap::resize_slots(size_t slot_count) {
@@ -54,61 +59,85 @@ void EnvMap::resize_slots(size_t slot_count) {
 
 namespace {
 
-// The loads of the hash see names as they compare: folded where case does
+// The words of the hash see names as they compare: folded where case does
 // not count.
-uint64_t load8(const char* p) {
-  uint64_t word;
-  memcpy(&word, p, 8);
+uint64_t name_word(uint64_t word) {
   return kEnvNamesFoldCase ? fold_case_word(word) : word;
 }
 
-uint64_t load4(const char* p) {
+uint64_t load8(const char* p) {
+  uint64_t word;
+  memcpy(&word, p, 8);
+  return word;
+}
+
+uint32_t load4(const char* p) {
   uint32_t word;
   memcpy(&word, p, 4);
-  return kEnvNamesFoldCase ? fold_case_word(word) : word;
+  return word;
+}
+
+// The `n` bytes at `p` (n < 8) as the low bytes of a word, the rest zero,
+// read from those bytes alone.
+uint64_t load_short(const char* p, size_t n) {
+  if (n >= 4) return load4(p) | uint64_t{load4(p + n - 4)} << (8 * (n - 4));
+  if (n == 0) return 0;
+  const auto byte = [p](size_t i) {
+    return uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  };
+  return byte(0) | byte(n / 2) | byte(n - 1);
+}
+
+constexpr uint64_t kHash0 = 0x9e3779b97f4a7c15ull;
+constexpr uint64_t kHash1 = 0xff51afd7ed558ccdull;
+constexpr uint64_t kHash2 = 0xc4ceb9fe1a85ec53ull;
+
+inline uint64_t mum(uint64_t a, uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+// The end of the hash of a name of `n` bytes: `seed` holds all but its
+// last 16 bytes or fewer, `a` the first eight of those and `b` the rest,
+// zero bytes above them. The low bits of one product see only the low bits
+// of its factors; a second multiplication spreads every byte over the bits
+// that pick the slot.
+inline uint64_t hash_end(const HashKey& key, uint64_t seed, uint64_t a,
+                         uint64_t b) {
+  return mum(mum(a ^ kHash1 ^ seed, b ^ kHash2 ^ key.k1), kHash0);
+}
+
+inline uint64_t hash_seed(const HashKey& key, size_t n) {
+  return kHash0 ^ key.k0 ^ n;
+}
+
+// Whole words at a time, folded in with wide multiplications: hashing the
+// names is most of the work of seeding a large environment, and most names
+// fit in two words, which take one multiplication. The name is cut into
+// words from its first byte, the last one filled up with zero bytes (the
+// length goes into the seed), so that seeding can hash a name from the
+// words it reads to find the name's end. The per-process key goes into the
+// seed and the last word, so which names collide cannot be known from
+// outside.
+uint64_t keyed_hash(const HashKey& key, Bytes name) {
+  const char* p = name.data();
+  size_t n = name.size();
+  uint64_t seed = hash_seed(key, n);
+  // All but the last 16 bytes or fewer, eight at a time.
+  for (; n > 16; p += 8, n -= 8) seed = mum(seed ^ name_word(load8(p)), kHash1);
+  uint64_t a, b = 0;
+  if (n > 8) {
+    a = load8(p);
+    // The last n - 8 bytes, from a load that overlaps the first word.
+    b = load8(p + n - 8) >> (8 * (16 - n));
+  } else {
+    a = n == 8 ? load8(p) : load_short(p, n);
+  }
+  return hash_end(key, seed, name_word(a), name_word(b));
 }
 
 unsigned char name_byte(char c) {
   return static_cast<unsigned char>(kEnvNamesFoldCase ? fold_case(c) : c);
-}
-
-// Whole words at a time, the last one overlapping the one before, folded
-// in with wide multiplications: hashing the names is most of the work of
-// seeding a large environment, and most names fit in two words, which take
-// one multiplication. The per-process key goes into the seed and the last
-// word, so which names collide cannot be known from outside.
-// Written out in the seeding loop, which runs it once per inherited
-// variable; every other caller shares one copy.
-__attribute__((always_inline)) inline uint64_t keyed_hash(const HashKey& key,
-                                                          Bytes name) {
-  constexpr uint64_t k0 = 0x9e3779b97f4a7c15ull;
-  constexpr uint64_t k1 = 0xff51afd7ed558ccdull;
-  constexpr uint64_t k2 = 0xc4ceb9fe1a85ec53ull;
-  auto mum = [](uint64_t a, uint64_t b) {
-    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-    return static_cast<uint64_t>(product) ^
-           static_cast<uint64_t>(product >> 64);
-  };
-  const char* p = name.data();
-  size_t n = name.size();
-  uint64_t seed = k0 ^ key.k0 ^ n;
-  // All but the last 16 bytes, eight at a time.
-  for (; n > 16; p += 8, n -= 8) seed = mum(seed ^ load8(p), k1);
-  uint64_t a = 0, b = 0;
-  if (n >= 8) {
-    a = load8(p);
-    b = load8(p + n - 8);
-  } else if (n >= 4) {
-    a = load4(p);
-    b = load4(p + n - 4);
-  } else if (n > 0) {
-    a = uint64_t{name_byte(p[0])} << 16 | uint64_t{name_byte(p[n / 2])} << 8 |
-        name_byte(p[n - 1]);
-  }
-  // The low bits of one product see only the low bits of its factors; a
-  // second multiplication spreads every byte over the bits that pick the
-  // slot.
-  return mum(mum(a ^ k1 ^ seed, b ^ k2 ^ key.k1), k0);
 }
 
 }  // namespace
@@ -191,6 +220,7 @@ void EnvMap::grow_slots() {
 }
 
 void EnvMap::set(Bytes entry, size_t name_length) {
+  if (slots_.empty()) make_slots(16);
   store(entry, name_length, hash(entry.substr(0, name_length)), true);
 }
 
@@ -200,6 +230,7 @@ bool EnvMap::lookup(Bytes name, Bytes& value) const {
 }
 
 bool EnvMap::lookup_name(Bytes name, Bytes& value) const {
+  if (slots_.empty()) return false;
   const uint32_t s = slots_[slot_of(name, hash(name))];
   if (s == 0 || list_.is_removed(binding_of(s))) return false;
   value = list_[binding_of(s)].substr(name.size() + 1);
@@ -207,6 +238,7 @@ bool EnvMap::lookup_name(Bytes name, Bytes& value) const {
 }
 
 void EnvMap::unset(Bytes name) {
+  if (slots_.empty()) return;
   const uint32_t s = slots_[slot_of(name, hash(name))];
   if (s == 0) return;
   const size_t binding = binding_of(s);
@@ -218,6 +250,7 @@ void EnvMap::unset(Bytes name) {
 }
 
 void EnvMap::unset_all_but(Bytes names) {
+  if (slots_.empty()) return;
   // The kept names are found as lookups find them, so a name is kept
   // exactly where a $NAME would read it.
   Array<bool> keep;
@@ -262,31 +295,50 @@ Array<Bytes> EnvMap::render() const {
   return out;
 }
 
-EnvEntries EnvMap::take_entries() {
-  EnvEntries out = moved(list_);
-  list_ = EnvEntries();
-  resize_slots(16);
-  if (out.removed_count == 0) return out;
-  // Close the gaps the unset bindings left, keeping the order of the rest;
-  // the long entries are renumbered with them.
+namespace {
+
+// Closes the gaps the unset bindings left, keeping the order of the rest;
+// the long and the made entries are renumbered with them. Only a manifest
+// that unsets runs it, once, so it is built for size.
+[[gnu::cold]] void close_gaps(EnvEntries& list) {
   const uint32_t kGone = ~uint32_t{0};
-  Array<uint32_t> moved_to(out.size());
+  Array<uint32_t> moved_to(list.size());
   size_t kept = 0;
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (out.is_removed(i)) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list.is_removed(i)) {
       moved_to.push_back(kGone);
       continue;
     }
     moved_to.push_back(static_cast<uint32_t>(kept));
-    out.entries[kept++] = out.entries[i];
+    list.entries[kept++] = list.entries[i];
   }
-  out.entries.set_size(kept);
-  Array<uint32_t> long_entries;
-  for (uint32_t i : out.long_entries)
-    if (moved_to[i] != kGone) long_entries.push_back(moved_to[i]);
-  out.long_entries = moved(long_entries);
-  out.removed = Array<bool>();
-  out.removed_count = 0;
+  list.entries.set_size(kept);
+  size_t longs = 0;
+  for (size_t k = 0; k < list.long_entries.size(); ++k)
+    if (moved_to[list.long_entries[k]] != kGone)
+      list.long_entries[longs++] = moved_to[list.long_entries[k]];
+  list.long_entries.set_size(longs);
+  // A made entry of a binding that went is no entry any more.
+  size_t made = 0;
+  for (size_t k = 0; k < list.made.size(); ++k) {
+    if (moved_to[list.made_at[k]] == kGone) continue;
+    list.made[made] = list.made[k];
+    list.made_at[made++] = moved_to[list.made_at[k]];
+  }
+  list.made.set_size(made);
+  list.made_at.set_size(made);
+  list.removed = Array<bool>();
+  list.removed_count = 0;
+}
+
+}  // namespace
+
+EnvEntries EnvMap::take_entries() {
+  EnvEntries out = moved(list_);
+  list_ = EnvEntries();
+  slots_ = Array<uint32_t>();
+  shift_ = 0;
+  if (out.removed_count != 0) close_gaps(out);
   return out;
 }
 
@@ -331,6 +383,51 @@ __attribute__((no_sanitize("address"))) inline bool at_least(
   }
 }
 
+// The words an entry begins with, read to find its '=' and hashed as
+// they are: a name shorter than 16 bytes is read once. Used where those 16
+// bytes lie in one page, so that reading past the entry's NUL byte stays
+// in memory the process can read; the bytes past the name are masked off.
+// The sanitizer would take reading them for a fault, so it does not look
+// here. False where the name is longer, or where the entry has no '='.
+__attribute__((no_sanitize("address"))) inline bool hash_short_name(
+    const HashKey& key, const char* entry, size_t& name_length,
+    uint64_t& h) {
+  // Read as types of no alignment that may alias any bytes, not through
+  // memcpy, which the sanitizer would look into.
+  typedef Block16 __attribute__((may_alias, aligned(1))) UnalignedBlock;
+  typedef uint64_t __attribute__((may_alias, aligned(1))) UnalignedWord;
+  const UnalignedWord* const words =
+      reinterpret_cast<const UnalignedWord*>(entry);
+  // Both words compared at once: each byte of `hit` is 0xFF where the
+  // entry holds '=' or NUL.
+  const Block16 block = *reinterpret_cast<const UnalignedBlock*>(entry);
+  const Mask16 hit = (block == '=') | (block == 0);
+  const uint64_t hit0 = low_half(hit), hit1 = high_half(hit);
+  uint64_t a = words[0], b = 0;
+  size_t n;
+  // The bytes below the first hit are those below the lowest bit set.
+  if (hit0 != 0) {
+    n = static_cast<unsigned>(__builtin_ctzll(hit0)) / 8;
+    a &= (hit0 & -hit0) - 1;
+  } else if (hit1 != 0) {
+    n = 8 + static_cast<unsigned>(__builtin_ctzll(hit1)) / 8;
+    b = words[1] & ((hit1 & -hit1) - 1);
+  } else {
+    return false;
+  }
+  if (entry[n] != '=') return false;
+  name_length = n;
+  h = hash_end(key, hash_seed(key, n), a, b);
+  return true;
+}
+
+// Whether `entry`'s first 16 bytes lie in one page (of 4 KiB, or a larger
+// one of which that is a part).
+inline bool first_words_readable(const char* entry) {
+  constexpr uintptr_t kPage = 4096;
+  return (reinterpret_cast<uintptr_t>(entry) & (kPage - 1)) <= kPage - 16;
+}
+
 #else
 
 inline size_t name_end(const char* entry) {
@@ -343,6 +440,13 @@ inline bool at_least(const char* entry, size_t limit) {
   size_t seen = 0;
   while (seen < limit && entry[seen] != '\0') ++seen;
   return seen >= limit;
+}
+
+inline bool first_words_readable(const char*) { return false; }
+
+inline bool hash_short_name(const HashKey&, const char*, size_t&,
+                            uint64_t&) {
+  return false;
 }
 
 #endif
@@ -370,30 +474,46 @@ __attribute__((no_sanitize("address"))) inline bool bounded_by_next(
     long_entries.push_back(static_cast<uint32_t>(binding));
 }
 
+// The name of `entry` and its hash, for an entry whose name is long or
+// whose first words cross into another page; false for an entry without
+// '='.
+[[gnu::noinline]] bool hash_any_name(const HashKey& key, const char* entry,
+                                     size_t& name_length, uint64_t& h) {
+  name_length = name_end(entry);
+  if (entry[name_length] == '\0') return false;
+  h = keyed_hash(key, {entry, name_length});
+  return true;
+}
+
 }  // namespace
 
 // store for every entry of the process environment, with the probe of
 // slot_of written out and the table's shape held in locals: this runs once
 // per inherited variable, and the map was made large enough that it cannot
-// grow here. An entry is read up to its '=' and hashed; its value is read
-// only where the next entry's place does not tell that it is short.
+// grow here. An entry's name is read once, to find its '=' and to hash it;
+// its value is read only where the next entry's place does not tell that
+// it is short.
 void EnvMap::seed(const char* const* environ, size_t count) {
   uint32_t* const slots = slots_.data();
   const size_t mask = slots_.size() - 1;
   const unsigned shift = shift_;
   const uint32_t index_mask = (uint32_t{1} << shift) - 1;
+  const HashKey key = key_;
   // The map was made with room for every entry: they are written straight
   // into the array, which learns its size at the end.
   const char** const entries = list_.entries.data();
   size_t bound = list_.entries.size();
-  for (size_t i = 0; i < count; ++i) {
-    const char* const entry = environ[i];
-    const size_t name_length = name_end(entry);
-    if (entry[name_length] == '\0') continue;
-    const Bytes name(entry, name_length);
-    // Written out only where names compare as bytes: folding their case
-    // makes the hash too large to repeat here.
-    const uint64_t h = kEnvNamesFoldCase ? hash(name) : keyed_hash(key_, name);
+  const char* const* const end = environ + count;
+  for (const char* const* at = environ; at != end; ++at) {
+    const char* const entry = *at;
+    size_t name_length;
+    uint64_t h;
+    // Names compare as bytes where the short path applies; folding their
+    // case makes the hash too large to repeat here.
+    if (kEnvNamesFoldCase || !first_words_readable(entry) ||
+        !hash_short_name(key, entry, name_length, h)) {
+      if (!hash_any_name(key, entry, name_length, h)) continue;
+    }
     const uint32_t tag = static_cast<uint32_t>(h >> (32 + shift));
     size_t slot = h & mask;
     size_t binding;
@@ -404,13 +524,14 @@ void EnvMap::seed(const char* const* environ, size_t count) {
         slots[slot] = (tag << shift) | static_cast<uint32_t>(binding + 1);
         break;
       }
-      if ((s >> shift) == tag && has_name((s & index_mask) - 1, name)) {
+      if ((s >> shift) == tag &&
+          has_name((s & index_mask) - 1, Bytes(entry, name_length))) {
         binding = (s & index_mask) - 1;
         break;
       }
     }
     entries[binding] = entry;
-    if (i + 1 < count && bounded_by_next(entry, environ[i + 1])) continue;
+    if (at + 1 != end && bounded_by_next(entry, at[1])) continue;
     list_if_long(list_.long_entries, entry, binding);
   }
   list_.entries.set_size(bound);
@@ -449,11 +570,12 @@ size_t find_separator(Bytes text, Bytes separator, size_t from) {
   return Bytes::npos;
 }
 
-// Any order serves, so long as equal elements sort together.
-bool element_before(Bytes x, Bytes y) {
+// Any order serves, so long as equal elements sort together. An object,
+// so that the sort and the search take it in line.
+constexpr auto element_before = [](Bytes x, Bytes y) {
   if (x.size() != y.size()) return x.size() < y.size();
   return !x.empty() && memcmp(x.data(), y.data(), x.size()) < 0;
-}
+};
 
 // The elements of `old` that `added` does not hold, each with the
 // separator on the side that joins it to `added` (after it for a prefix):

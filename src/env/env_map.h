@@ -36,6 +36,9 @@ struct EnvEntries {
   // need to know (env mode prints them, exec mode passes them to execve);
   // where mode never looks.
   Array<Bytes> made;
+  // The position each of `made` was put at; a later entry put there
+  // replaces it.
+  Array<uint32_t> made_at;
   // The positions of the entries that may be kLongEntry bytes long or more,
   // in no order and perhaps more than once; every other entry is shorter.
   // Most variables are short, and this lets a search for long runs of bytes
@@ -72,6 +75,7 @@ struct EnvEntries {
   void put_any(size_t i, Bytes e) {
     put(i, e);
     made.push_back(e);
+    made_at.push_back(static_cast<uint32_t>(i));
   }
   // Moves the made entries that hold NUL bytes to `with_nul`; afterwards
   // an entry is either there or a plain C string.
@@ -79,6 +83,7 @@ struct EnvEntries {
     for (Bytes e : made)
       if (e.contains('\0')) with_nul.push_back(e);
     made.clear();
+    made_at.clear();
   }
   Array<Bytes> views() const;
 };
@@ -95,7 +100,12 @@ struct EnvEntries {
 // nor '='.
 class EnvMap {
  public:
-  explicit EnvMap(size_t capacity = 0);
+  // An empty map: it draws its key and takes its memory when the first
+  // name is stored, so that a map made only to be replaced by one that
+  // seedEnvMap makes costs nothing.
+  EnvMap() = default;
+  // An empty map with room for `capacity` bindings.
+  explicit EnvMap(size_t capacity);
 
   // `entry` is the whole NAME=VALUE text, with a NUL byte right after it,
   // and `name_length` the position of its first '='. It must outlive the
@@ -138,14 +148,17 @@ class EnvMap {
   size_t binding_of(uint32_t slot) const;
   void store(Bytes entry, size_t name_length, uint64_t h, bool may_hold_nul);
   void resize_slots(size_t slot_count);
+  // A fresh key and the first slots, for a map that has none.
+  void make_slots(size_t slot_count);
   void grow_slots();
   void seed(const char* const* environ, size_t count);
 
-  HashKey key_ = process_hash_key();
+  HashKey key_{};
   EnvEntries list_;
   // Open addressing. A slot holds binding index + 1 in its low `shift_`
   // bits (0 is empty) and the top bits of the name's hash above them, so
-  // that a probe passes other names without reading them.
+  // that a probe passes other names without reading them. None at all in
+  // a map that has bound no name yet.
   Array<uint32_t> slots_;
   unsigned shift_ = 0;
 };

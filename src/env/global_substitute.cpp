@@ -14,6 +14,21 @@ Bytes matched_group(const Match& m, size_t n, Bytes text) {
   return text.substr(m.groups[n].begin, m.groups[n].end - m.groups[n].begin);
 }
 
+namespace {
+
+// is_name_byte of every byte value, looked up in one load.
+struct NameByteTable {
+  bool is[256];
+};
+constexpr NameByteTable kNameBytes = [] {
+  NameByteTable table{};
+  for (unsigned c = 0; c < 256; ++c)
+    table.is[c] = VariablePattern::is_name_byte(static_cast<unsigned char>(c));
+  return table;
+}();
+
+}  // namespace
+
 bool VariablePattern::find(Bytes text, size_t from,
                            Match& m) const {
   const char* const base = text.data();
@@ -24,7 +39,8 @@ bool VariablePattern::find(Bytes text, size_t from,
     const char* dollar = find_byte(p, limit, '$');
     if (dollar == nullptr) return false;
     const char* name_end = dollar + 1;
-    while (name_end < limit && is_name_byte(static_cast<unsigned char>(*name_end)))
+    while (name_end < limit &&
+           kNameBytes.is[static_cast<unsigned char>(*name_end)])
       ++name_end;
     if (name_end > dollar + 1) {
       const size_t b = static_cast<size_t>(dollar - base);

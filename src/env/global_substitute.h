@@ -29,7 +29,7 @@ Bytes matched_group(const Match& m, size_t n, Bytes text);
 // $NAME: a '$' and the longest run of name bytes [A-Za-z0-9_] after it;
 // group 1 is the name.
 struct VariablePattern {
-  static bool is_name_byte(unsigned char c) {
+  static constexpr bool is_name_byte(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
            (c >= '0' && c <= '9') || c == '_';
   }

@@ -148,10 +148,40 @@ Bytes basename(Bytes p, HostKind h) {
 namespace vostc {
 
 
+namespace {
+
+// Whether some slash in p[0, p.size() - 1) has a slash or a dot right
+// after it: where none has, no component is empty, "." or "..". Sixteen
+// slashes at a time, each block of them compared with the block one byte
+// on; the last block overlaps the one before it.
+bool slash_before_dot_or_slash(Bytes p) {
+  const char* const s = p.data();
+  const size_t n = p.size();
+  auto any = [s](size_t at) {
+    const Block16 next = load16(s + at + 1);
+    const Mask16 hit =
+        (load16(s + at) == '/') & ((next == '/') | (next == '.'));
+    return (low_half(hit) | high_half(hit)) != 0;
+  };
+  size_t at = 0;
+  for (; at + 17 <= n; at += 16)
+    if (any(at)) return true;
+  if (at + 1 < n) {
+    if (n >= 17) return any(n - 17);
+    for (; at + 1 < n; ++at)
+      if (s[at] == '/' && (s[at + 1] == '/' || s[at + 1] == '.')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool is_plain_absolute(Bytes p) {
   if (p.size() < 2 || p[0] != '/' || p.back() == '/') return false;
-  // One pass, from slash to slash a word at a time: every component
-  // between two slashes must be a name.
+  // Most paths have no component that begins with a dot.
+  if (!slash_before_dot_or_slash(p)) return true;
+  // Component by component, from slash to slash a word at a time: every
+  // component between two slashes must be a name.
   const char* const end = p.data() + p.size();
   for (const char* piece = p.data() + 1;;) {
     const char* const slash = find_byte(piece, end, '/');

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -523,6 +525,42 @@ TEST(PathText, IsPlainAbsolute) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.p);
     EXPECT_EQ(is_plain_absolute(c.p), c.plain);
+  }
+}
+
+// Long paths are looked at sixteen slashes at a time: a component that is
+// empty, "." or "..", or only begins with a dot, is told apart at every
+// place, as a reading component by component tells it.
+TEST(PathText, IsPlainAbsoluteAtEveryPlaceOfALongPath) {
+  auto plain_by_components = [](const std::string& p) {
+    if (p.size() < 2 || p[0] != '/' || p.back() == '/') return false;
+    for (size_t from = 1; from <= p.size();) {
+      size_t slash = p.find('/', from);
+      if (slash == std::string::npos) slash = p.size();
+      const std::string c = p.substr(from, slash - from);
+      if (c.empty() || c == "." || c == "..") return false;
+      from = slash + 1;
+    }
+    return true;
+  };
+  for (size_t length = 2; length <= 50; ++length) {
+    // /abcd/abcd/... cut to `length` bytes, and the same with a component
+    // changed at each place.
+    std::string base;
+    while (base.size() < length) base += "/abcd";
+    base.resize(length);
+    if (base.back() == '/') base.back() = 'z';
+    for (size_t at = 1; at < length; ++at) {
+      for (const char* change : {"/", ".", "./", "../", ".x", "..x"}) {
+        std::string p = base;
+        p.replace(at, std::min(strlen(change), length - at), change);
+        p.resize(length);
+        SCOPED_TRACE(p);
+        EXPECT_EQ(is_plain_absolute(p), plain_by_components(p));
+      }
+    }
+    SCOPED_TRACE(base);
+    EXPECT_TRUE(is_plain_absolute(base));
   }
 }
 

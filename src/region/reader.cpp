@@ -73,7 +73,9 @@ class Checker {
   }
 
   // One field, its slots and its text; `what` and `nth` name its owner.
-  bool field(Bytes what, uint64_t nth, FieldView& field) {
+  // In line where it is read: it runs for every field of every launch.
+  [[gnu::always_inline]] bool field(Bytes what, uint64_t nth,
+                                    FieldView& field) {
     uint32_t length, count;
     if (!u32(what, nth, length) || !u32(what, nth, count)) return false;
     if (left() / 4 < count) return cut_short(what, nth);
@@ -109,32 +111,10 @@ class Checker {
   }
 
   // Looks at every byte of the text for a NUL byte, which would end it
-  // where the launcher hands it to the system; eight at a time, with no
-  // early exit, so that the loop stays a few instructions a word.
+  // where the launcher hands it to the system.
   bool scan_text(Bytes what, uint64_t nth, const FieldView& field) {
-    if (!any_nul(field.text.data(), field.text.size())) return true;
+    if (!holds_nul(field.text.data(), field.text.size())) return true;
     return name(what, nth) << " has a field holding a NUL byte", false;
-  }
-
-  // zero_bytes of each word, the high-bit mask taken once at the end.
-  static bool any_nul(const char* p, size_t n) {
-    uint64_t found = 0;
-    size_t i = 0;
-    for (; n - i >= 8; i += 8) {
-      uint64_t word;
-      memcpy(&word, p + i, sizeof word);
-      found |= (word - kEveryByte) & ~word;
-    }
-    // The last bytes as one word that overlaps the one before it.
-    if (i < n && n >= 8) {
-      uint64_t word;
-      memcpy(&word, p + n - 8, sizeof word);
-      found |= (word - kEveryByte) & ~word;
-      i = n;
-    }
-    found &= kEveryByte << 7;
-    for (; i < n; ++i) found |= p[i] == '\0';
-    return found != 0;
   }
 
   size_t left() const { return static_cast<size_t>(end_ - at_); }
