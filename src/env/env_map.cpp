@@ -249,7 +249,9 @@ void EnvMap::unset(Bytes name) {
   ++list_.removed_count;
 }
 
-void EnvMap::unset_all_but(Bytes names) {
+// Only a manifest that clears the environment runs it, once, so it is built
+// for size.
+[[gnu::cold]] void EnvMap::unset_all_but(Bytes names) {
   if (slots_.empty()) return;
   // The kept names are found as lookups find them, so a name is kept
   // exactly where a $NAME would read it.
