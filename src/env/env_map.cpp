@@ -495,6 +495,12 @@ __attribute__((no_sanitize("address"))) inline bool bounded_by_next(
 // grow here. An entry's name is read once, to find its '=' and to hash it;
 // its value is read only where the next entry's place does not tell that
 // it is short.
+//
+// The entries are taken kBatch at a time: every name of the batch is
+// hashed and its slot asked for, then the names are bound in their order,
+// so that a later duplicate still wins. The slots of a large environment
+// lie at random in a table larger than the nearest caches; asked for
+// together, their misses overlap instead of coming one after the other.
 void EnvMap::seed(const char* const* environ, size_t count) {
   uint32_t* const slots = slots_.data();
   const size_t mask = slots_.size() - 1;
@@ -506,35 +512,51 @@ void EnvMap::seed(const char* const* environ, size_t count) {
   const char** const entries = list_.entries.data();
   size_t bound = list_.entries.size();
   const char* const* const end = environ + count;
-  for (const char* const* at = environ; at != end; ++at) {
-    const char* const entry = *at;
-    size_t name_length;
-    uint64_t h;
-    // Names compare as bytes where the short path applies; folding their
-    // case makes the hash too large to repeat here.
-    if (kEnvNamesFoldCase || !first_words_readable(entry) ||
-        !hash_short_name(key, entry, name_length, h)) {
-      if (!hash_any_name(key, entry, name_length, h)) continue;
-    }
-    const uint32_t tag = static_cast<uint32_t>(h >> (32 + shift));
-    size_t slot = h & mask;
-    size_t binding;
-    for (;; slot = (slot + 1) & mask) {
-      const uint32_t s = slots[slot];
-      if (s == 0) {
-        binding = bound++;
-        slots[slot] = (tag << shift) | static_cast<uint32_t>(binding + 1);
-        break;
-      }
-      if ((s >> shift) == tag &&
-          has_name((s & index_mask) - 1, Bytes(entry, name_length))) {
-        binding = (s & index_mask) - 1;
-        break;
+  constexpr ptrdiff_t kBatch = 16;
+  // The name length of an entry without '='.
+  constexpr size_t kNoName = ~size_t{0};
+  uint64_t hashes[kBatch];
+  size_t name_lengths[kBatch];
+  for (const char* const* at = environ; at != end;) {
+    const char* const* const batch_end =
+        end - at > kBatch ? at + kBatch : end;
+    for (size_t i = 0; at + i != batch_end; ++i) {
+      const char* const entry = at[i];
+      // Names compare as bytes where the short path applies; folding their
+      // case makes the hash too large to repeat here.
+      if ((kEnvNamesFoldCase || !first_words_readable(entry) ||
+           !hash_short_name(key, entry, name_lengths[i], hashes[i])) &&
+          !hash_any_name(key, entry, name_lengths[i], hashes[i])) {
+        name_lengths[i] = kNoName;
+      } else {
+        __builtin_prefetch(&slots[hashes[i] & mask], 1);
       }
     }
-    entries[binding] = entry;
-    if (at + 1 != end && bounded_by_next(entry, at[1])) continue;
-    list_if_long(list_.long_entries, entry, binding);
+    for (size_t i = 0; at != batch_end; ++at, ++i) {
+      const char* const entry = *at;
+      const size_t name_length = name_lengths[i];
+      if (name_length == kNoName) continue;
+      const uint64_t h = hashes[i];
+      const uint32_t tag = static_cast<uint32_t>(h >> (32 + shift));
+      size_t slot = h & mask;
+      size_t binding;
+      for (;; slot = (slot + 1) & mask) {
+        const uint32_t s = slots[slot];
+        if (s == 0) {
+          binding = bound++;
+          slots[slot] = (tag << shift) | static_cast<uint32_t>(binding + 1);
+          break;
+        }
+        if ((s >> shift) == tag &&
+            has_name((s & index_mask) - 1, Bytes(entry, name_length))) {
+          binding = (s & index_mask) - 1;
+          break;
+        }
+      }
+      entries[binding] = entry;
+      if (at + 1 != end && bounded_by_next(entry, at[1])) continue;
+      list_if_long(list_.long_entries, entry, binding);
+    }
   }
   list_.entries.set_size(bound);
 }

@@ -134,6 +134,48 @@ TEST(SeedEnvMapTest, ManyEntriesStayFindableInTheirOrder) {
   EXPECT_EQ(strings(map.render()), entries);
 }
 
+// Seeding hashes names some entries before it binds them; a later duplicate
+// must still win at any distance from the first, and an entry without '='
+// must be skipped wherever it stands. The result is checked against a plain
+// model of the rule: bindings in order of first appearance, last value wins.
+TEST(SeedEnvMapTest, DuplicatesAtAnyDistanceAndEntriesWithoutEquals) {
+  for (int count : {1, 2, 15, 16, 17, 31, 32, 33, 70}) {
+    for (int names : {1, 2, 15, 16, 17, 40}) {
+      SCOPED_TRACE(std::to_string(count) + " entries over " +
+                   std::to_string(names) + " names");
+      std::vector<std::string> entries;
+      for (int i = 0; i < count; ++i) {
+        std::string entry = numbered("N", i % names);
+        // Every fifth entry has no '=' and binds nothing.
+        if (i % 5 != 4) entry += "=" + std::to_string(i);
+        entries.push_back(entry);
+      }
+      std::vector<std::string> expected;
+      for (const std::string& e : entries) {
+        const std::size_t eq = e.find('=');
+        if (eq == std::string::npos) continue;
+        auto found = std::find_if(
+            expected.begin(), expected.end(), [&](const std::string& x) {
+              return x.substr(0, x.find('=')) == e.substr(0, eq);
+            });
+        if (found == expected.end()) {
+          expected.push_back(e);
+        } else {
+          *found = e;
+        }
+      }
+      std::vector<const char*> pointers;
+      for (const std::string& e : entries) pointers.push_back(e.c_str());
+      pointers.push_back(nullptr);
+      EnvMap map = seedEnvMap(pointers.data(), false);
+      EXPECT_EQ(strings(map.render()), expected);
+      for (const std::string& e : expected)
+        EXPECT_EQ(value_of(map, e.substr(0, e.find('='))),
+                  e.substr(e.find('=') + 1));
+    }
+  }
+}
+
 TEST(EnvMapTest, GrowsPastItsCapacity) {
   EnvMap map(0);
   std::vector<std::string> entries;
