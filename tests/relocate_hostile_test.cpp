@@ -325,7 +325,7 @@ TEST(RelocateHostile, KillsLeaveNoTemporaryCopyBehind) {
   std::uniform_int_distribution<long> delay_us(0, took.count() * 5 / 4);
   const int signals[] = {SIGKILL, SIGTERM, SIGHUP};
   int outcomes[2] = {0, 0};
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < rounds(40); ++i) {
     const int signal = signals[i % 3];
     SCOPED_TRACE("run " + std::to_string(i) + ", signal " + std::to_string(signal));
     copy_executable(VOSTC_BINARY, launcher);
@@ -417,7 +417,7 @@ TEST(RelocateHostile, ADirectoryAsOneRelocationAndKilledAnywhere) {
   std::uniform_int_distribution<long> delay_us(0, took.count() * 5 / 4);
   const int signals[] = {SIGKILL, SIGTERM, SIGHUP};
   int whole_runs = 0, launchers_relocated = 0;
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < rounds(30); ++round) {
     const int signal = signals[round % 3];
     SCOPED_TRACE("round " + std::to_string(round) + ", signal " +
                  std::to_string(signal));
@@ -454,7 +454,7 @@ TEST(RelocateHostile, ADirectoryAsOneRelocationAndKilledAnywhere) {
       EXPECT_TRUE(file_holds(dir + "/" + names[i], relocated[i])) << names[i];
   }
   std::printf("kills: %d runs finished, %d of %d launchers relocated\n",
-              whole_runs, launchers_relocated, 30 * kLaunchers);
+              whole_runs, launchers_relocated, rounds(30) * kLaunchers);
 }
 
 // What a run killed between link and rename left, or what earlier versions
@@ -633,7 +633,7 @@ TEST(RelocateHostile, UnreadableFilesInADirectoryAreErrors) {
 TEST(RelocateHostile, RacingRelocationsRunOneAfterTheOther) {
   TempDir tmp;
   const std::string launcher = install_tree(tmp / "R", false);
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < rounds(20); ++i) {
     SCOPED_TRACE("pair " + std::to_string(i));
     copy_executable(VOSTC_BINARY, launcher);
     Child a({launcher, "/opt/a"}), b({launcher, "/opt/b"});
