@@ -29,13 +29,13 @@
 #include "support/process.h"
 #include "support/seed.h"
 #include "support/temp_tree.h"
+#include "support/placeholder.h"
 
 namespace vostc::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSlot(86, '_');
 
 // Whether a placeholder slot is left in the manifest region of the file at
 // `path`; the launcher's code before the region holds one run of its own.
@@ -43,14 +43,7 @@ bool placeholder_left(const std::string& path) {
   const std::string bytes = read_file(path);
   const std::size_t region = bytes.find(std::string("\177VOSTC-MANIFEST", 16));
   return region == std::string::npos ||
-         bytes.find(kSlot, region) != std::string::npos;
-}
-
-RunResult relocate(std::vector<std::string> args,
-                   std::function<void()> in_child = {},
-                   const std::string& tool = VOSTC_RELOCATE) {
-  args.insert(args.begin(), tool);
-  return run({tool, args, {}, "", std::move(in_child)});
+         bytes.find(P, region) != std::string::npos;
 }
 
 // A relocation left running, to be killed or raced.
