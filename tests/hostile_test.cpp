@@ -28,6 +28,7 @@
 
 #include "support/process.h"
 #include "support/temp_tree.h"
+#include "support/placeholder.h"
 
 namespace vostc::testing {
 namespace {
@@ -40,7 +41,6 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-const std::string kPlaceholder(86, '_');
 
 // A private mount namespace with an empty tmpfs over /proc: the launcher
 // then has no record of its own path and must go by argument 0.
@@ -301,7 +301,7 @@ TEST(Hostile, AddressSpaceLimitsEndInTheOutOfMemoryReport) {
   std::string launcher = install_tree(tmp / "R");
   std::vector<std::string> env;
   for (int i = 0; i < 4000; ++i)
-    env.push_back(numbered(i, kPlaceholder + "/lib"));
+    env.push_back(numbered(i, P + "/lib"));
 
   auto run_limited = [&](long kib) {
     return run({prlimit,
@@ -830,7 +830,7 @@ TEST(Hostile, ManyPlaceholderValuesAreRewrittenInLinearTime) {
   TempDir tmp;
   std::string launcher = install_tree(tmp / "R");
   std::vector<std::string> env;
-  for (int i = 0; i < 50000; ++i) env.push_back(numbered(i, kPlaceholder));
+  for (int i = 0; i < 50000; ++i) env.push_back(numbered(i, P));
   auto limited = [] {
     // The sanitizers' runtime takes several times as long.
     const rlim_t seconds = kSanitized ? 10 : 2;

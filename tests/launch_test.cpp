@@ -14,11 +14,11 @@
 
 #include "support/process.h"
 #include "support/temp_tree.h"
+#include "support/placeholder.h"
 
 namespace vostc::testing {
 namespace {
 
-const std::string P(86, '_');
 const std::string kSystemDirs = ":/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
 
 // The probe's report of an exec-mode run: its arguments, then its

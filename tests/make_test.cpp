@@ -21,19 +21,6 @@ namespace {
 
 using region::Op;
 
-std::set<std::string> entries(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.insert(e.path().filename());
-  return names;
-}
-
-mode_t mode_of(const std::string& path) {
-  struct stat st;
-  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
-
 RunResult make(const std::vector<std::string>& args, const std::string& cwd = "",
                std::function<void()> in_child = {}) {
   std::vector<std::string> argv = {"vostc-make"};
@@ -157,7 +144,7 @@ TEST(Make, RefusesWithTheLineOrOptionAndLeavesTheOutputAlone) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(read_file(out), "old");
-    EXPECT_EQ(entries(tmp / "out"), std::set<std::string>{"l"});
+    EXPECT_EQ(entries(tmp / "out"), std::vector<std::string>{"l"});
   }
   // Without -o there is nowhere to write.
   RunResult r = make({"--target", "/t"});
@@ -374,18 +361,18 @@ TEST(Make, WritesTheOutputAtomicallyWithMode0755) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(mode_of(tmp / "d/l"), 0755u);
   EXPECT_EQ(region::find_region(read_file(tmp / "d/l")).ops.size(), 1u);
-  EXPECT_EQ(entries(tmp / "d"), std::set<std::string>{"l"});
+  EXPECT_EQ(entries(tmp / "d"), std::vector<std::string>{"l"});
 
   // A relative output is beside the working directory.
   r = make({"--launcher", VOSTC_BASE, "-o", "rel", "--target", "/t"}, tmp / "d");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(entries(tmp / "d"), (std::set<std::string>{"l", "rel"}));
+  EXPECT_EQ(entries(tmp / "d"), (std::vector<std::string>{"l", "rel"}));
 
   ASSERT_EQ(mkdir((tmp / "d/dir").c_str(), 0755), 0);
   r = make({"--launcher", VOSTC_BASE, "-o", tmp / "d/dir", "--target", "/t"});
   EXPECT_EQ(r.err, "vostc-make: " + tmp / "d/dir" + ": cannot write: rename: Is a directory\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(entries(tmp / "d"), (std::set<std::string>{"dir", "l", "rel"}));
+  EXPECT_EQ(entries(tmp / "d"), (std::vector<std::string>{"dir", "l", "rel"}));
   EXPECT_TRUE(entries(tmp / "d/dir").empty());
 }
 
@@ -492,7 +479,7 @@ TEST(Make, MakesWindowsLaunchersAsWindowsNamesThem) {
   RunResult r = make({"--launcher", windows, "-d", tmp / "bin", tmp / "a.manifest",
                       tmp / "b.manifest"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(entries(tmp / "bin"), (std::set<std::string>{"a.exe", "bee.exe"}));
+  EXPECT_EQ(entries(tmp / "bin"), (std::vector<std::string>{"a.exe", "bee.exe"}));
   r = make({"--launcher", windows, "-o", tmp / "p.exe", tmp / "posix.manifest"});
   EXPECT_EQ(r.err, "vostc-make: " + tmp / "posix.manifest" + ":1: warning: @STORE@/ goes on "
                    "as the other system's paths do, but this is a Windows launcher; "
@@ -569,7 +556,8 @@ TEST(MakeBatch, MakesWhatSingleMakesMake) {
     EXPECT_EQ(read_file(tmp / ("bin/" + name)), read_file(tmp / ("one/" + name)));
     EXPECT_EQ(mode_of(tmp / ("bin/" + name)), 0755u);
   }
-  EXPECT_EQ(entries(tmp / "bin"), names);
+  EXPECT_EQ(entries(tmp / "bin"),
+            std::vector<std::string>(names.begin(), names.end()));
 }
 
 // Every manifest is checked before any launcher is written: one refused,
@@ -606,7 +594,7 @@ TEST(MakeBatch, OneRefusedWritesNone) {
            m + "aimless.manifest: no target; give it a target row\n",
            std::string("vostc-make: 6 of 7 manifests refused; nothing written\n")})
     EXPECT_NE(err.find(line), std::string::npos) << line << "\nin\n" << err;
-  EXPECT_EQ(entries(tmp / "bin"), std::set<std::string>{"old"});
+  EXPECT_EQ(entries(tmp / "bin"), std::vector<std::string>{"old"});
 
   // A batch takes no -o, no row option and no fewer than one manifest.
   struct Case {
@@ -649,7 +637,7 @@ TEST(MakeBatch, NamesAreCheckedAgainstTheDirectoryFirst) {
     return make(args);
   };
   const std::string m = "vostc-make: " + tmp.path() + "/";
-  const std::set<std::string> before = {"link", "old", "probe", "sub"};
+  const std::vector<std::string> before = {"link", "old", "probe", "sub"};
 
   RunResult r = batch({"first", "old", "long", "sub", "probe", "link"}, false);
   EXPECT_EQ(r.err,

@@ -13,6 +13,7 @@
 #include "support/failure_catch.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
+#include "support/placeholder.h"
 
 namespace vostc::testing {
 namespace {
@@ -21,7 +22,6 @@ using region::Field;
 using region::Op;
 using region::Region;
 
-const std::string P(region::kPlaceholderLength, '_');
 
 std::string le(std::uint32_t n) {
   return {static_cast<char>(n), static_cast<char>(n >> 8),

@@ -29,13 +29,13 @@
 #include "support/process.h"
 #include "support/seed.h"
 #include "support/temp_tree.h"
+#include "support/placeholder.h"
 
 namespace vostc::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSlot(86, '_');
 
 // Whether a placeholder slot is left in the manifest region of the file at
 // `path`; the launcher's code before the region holds one run of its own.
@@ -43,14 +43,7 @@ bool placeholder_left(const std::string& path) {
   const std::string bytes = read_file(path);
   const std::size_t region = bytes.find(std::string("\177VOSTC-MANIFEST", 16));
   return region == std::string::npos ||
-         bytes.find(kSlot, region) != std::string::npos;
-}
-
-RunResult relocate(std::vector<std::string> args,
-                   std::function<void()> in_child = {},
-                   const std::string& tool = VOSTC_RELOCATE) {
-  args.insert(args.begin(), tool);
-  return run({tool, args, {}, "", std::move(in_child)});
+         bytes.find(P, region) != std::string::npos;
 }
 
 // A relocation left running, to be killed or raced.
@@ -325,7 +318,7 @@ TEST(RelocateHostile, KillsLeaveNoTemporaryCopyBehind) {
   std::uniform_int_distribution<long> delay_us(0, took.count() * 5 / 4);
   const int signals[] = {SIGKILL, SIGTERM, SIGHUP};
   int outcomes[2] = {0, 0};
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < rounds(40); ++i) {
     const int signal = signals[i % 3];
     SCOPED_TRACE("run " + std::to_string(i) + ", signal " + std::to_string(signal));
     copy_executable(VOSTC_BINARY, launcher);
@@ -417,7 +410,7 @@ TEST(RelocateHostile, ADirectoryAsOneRelocationAndKilledAnywhere) {
   std::uniform_int_distribution<long> delay_us(0, took.count() * 5 / 4);
   const int signals[] = {SIGKILL, SIGTERM, SIGHUP};
   int whole_runs = 0, launchers_relocated = 0;
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < rounds(30); ++round) {
     const int signal = signals[round % 3];
     SCOPED_TRACE("round " + std::to_string(round) + ", signal " +
                  std::to_string(signal));
@@ -454,7 +447,7 @@ TEST(RelocateHostile, ADirectoryAsOneRelocationAndKilledAnywhere) {
       EXPECT_TRUE(file_holds(dir + "/" + names[i], relocated[i])) << names[i];
   }
   std::printf("kills: %d runs finished, %d of %d launchers relocated\n",
-              whole_runs, launchers_relocated, 30 * kLaunchers);
+              whole_runs, launchers_relocated, rounds(30) * kLaunchers);
 }
 
 // What a run killed between link and rename left, or what earlier versions
@@ -633,7 +626,7 @@ TEST(RelocateHostile, UnreadableFilesInADirectoryAreErrors) {
 TEST(RelocateHostile, RacingRelocationsRunOneAfterTheOther) {
   TempDir tmp;
   const std::string launcher = install_tree(tmp / "R", false);
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < rounds(20); ++i) {
     SCOPED_TRACE("pair " + std::to_string(i));
     copy_executable(VOSTC_BINARY, launcher);
     Child a({launcher, "/opt/a"}), b({launcher, "/opt/b"});

@@ -18,20 +18,14 @@
 
 #include "support/process.h"
 #include "support/temp_tree.h"
+#include "support/placeholder.h"
 
 namespace vostc::testing {
 namespace {
 
-const std::string kSlot(86, '_');
 const std::string kTargetSuffix = "/i/vost-ecbbc26e/bin/vostc.exe";
 const std::string kSystemPath = ":/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
 const std::string kMagic("\177VOSTC-MANIFEST", 16);
-
-RunResult relocate(std::vector<std::string> args,
-                   std::function<void()> in_child = {}) {
-  args.insert(args.begin(), VOSTC_RELOCATE);
-  return run({VOSTC_RELOCATE, args, {}, "", std::move(in_child)});
-}
 
 RunResult launch(const std::string& launcher, std::vector<std::string> args,
                  std::vector<std::string> env = {}) {
@@ -106,7 +100,7 @@ TEST(Relocate, InstallRelocateMoveAndRelocateAgain) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   const std::string relocated = read_file(launcher);
-  EXPECT_EQ(relocated.find(kSlot, region_at(relocated)), std::string::npos);
+  EXPECT_EQ(relocated.find(P, region_at(relocated)), std::string::npos);
   {
     SCOPED_TRACE("relocated to R/3");
     expect_launches_under(launcher, r_store);
@@ -187,9 +181,9 @@ TEST(Relocate, ALauncherPaddedInPlaceIsRelocatedFromTheStoreNamed) {
                                   std::string(40, '/') + "/old/pkg" +
                                       std::string(38, '/')};
   int slots = 0;
-  for (std::size_t at = bytes.find(kSlot, region_at(bytes));
+  for (std::size_t at = bytes.find(P, region_at(bytes));
        at != std::string::npos;
-       at = bytes.find(kSlot, at + 86))
+       at = bytes.find(P, at + 86))
     bytes.replace(at, 86, paddings[slots++ % 3]);
   ASSERT_EQ(slots, 6);
   write_file(launcher, bytes, 0755);
@@ -457,7 +451,7 @@ TEST(Relocate, DryRunListsEverySlotAndWritesNothing) {
   TempDir tmp;
   const std::string launcher = install_tree(tmp / "R", false);
   const std::string store = "/opt/my pkg";
-  for (const std::string& from : {kSlot, store}) {
+  for (const std::string& from : {P, store}) {
     SCOPED_TRACE(from);
     const std::string bytes = read_file(launcher);
     RunResult r = relocate({"--dry-run", launcher, "/new"});

@@ -59,7 +59,7 @@ TEST(StagedWrite, LaunchesNeverFindTheLauncherBusyWhileItIsRelocated) {
   const std::string launcher = install_tree(tmp / "R", false);
   const pid_t relocations = fork();
   if (relocations == 0) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < rounds(200); ++i) {
       const pid_t one = start(VOSTC_RELOCATE, {"vostc-relocate", launcher,
                                                i % 2 ? "/opt/a" : "/opt/bb"});
       if (finish(one) != 0) _exit(1);
@@ -97,7 +97,7 @@ TEST(StagedWrite, KilledMakesLeaveNothingBehind) {
   SCOPED_TRACE(seed_note(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delay_us(0, 8000);
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < rounds(60); ++i) {
     SCOPED_TRACE(i);
     const pid_t make = start(VOSTC_MAKE, {"vostc-make", "--launcher", VOSTC_BASE,
                                           "-o", dir + "/l", "--target", "/t"});
@@ -119,7 +119,7 @@ TEST(StagedWrite, AMakeRacingARelocationOfItsDirectory) {
   TempDir tmp;
   const std::string dir = tmp / "bin";
   std::filesystem::create_directory(dir);
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < rounds(20); ++i) {
     SCOPED_TRACE(i);
     const pid_t make = start(VOSTC_MAKE, {"vostc-make", "--launcher", VOSTC_BASE,
                                           "-o", dir + "/l", "--target", "@STORE@/t"});

@@ -16,6 +16,7 @@
 #include "launcher/launch_manifest.h"
 #include "support/bytes_print.h"
 #include "support/manifests.h"
+#include "support/placeholder.h"
 
 namespace vostc {
 namespace {
@@ -50,7 +51,6 @@ std::string value_of(const EnvMap& map, std::string_view name) {
   return v ? str(*v) : std::string("<unbound>");
 }
 
-const std::string P(86, '_');
 
 // prefix followed by the decimal digits of i (built with append, which
 // GCC 12 does not mistake for an overlapping copy as it does "x" + string).

@@ -14,11 +14,11 @@
 #include "launcher/launch_manifest.h"
 #include "support/bytes_print.h"
 #include "support/manifests.h"
+#include "support/placeholder.h"
 
 namespace vostc {
 namespace {
 
-const std::string P(86, '_');
 
 std::string underscores(std::size_t n) { return std::string(n, '_'); }
 

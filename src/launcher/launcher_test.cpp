@@ -20,13 +20,13 @@
 #include "support/bytes_print.h"
 #include "support/failure_catch.h"
 #include "support/manifests.h"
+#include "support/placeholder.h"
 
 namespace vostc {
 namespace {
 
 using namespace std::literals;
 
-const std::string P(86, '_');
 const std::string kTargetTail = "/i/vost-ecbbc26e/bin/vostc.exe";
 
 // --- Helpers -----------------------------------------------------------------
@@ -89,9 +89,6 @@ Failure failure_of(const std::function<void()>& f) {
   return Failure::sys_error("<none>");
 }
 
-// The launcher's placeholder: the run of '_' its slots hold.
-const std::string kPlaceholder(region::kPlaceholderLength, '_');
-
 // A small manifest: a short target and two settings, "@STORE@" in them
 // standing for the placeholder. Its strings may hold NUL bytes.
 struct SmallManifest {
@@ -107,7 +104,7 @@ struct SmallManifest {
   Bytes stored(Bytes text) {
     std::string& t = texts.emplace_back(text.data(), text.size());
     for (std::size_t at; (at = t.find("@STORE@")) != std::string::npos;)
-      t.replace(at, 7, kPlaceholder);
+      t.replace(at, 7, P);
     return Bytes(t.data(), t.size());
   }
   std::vector<EnvSetting> stored(const std::vector<EnvSetting>& rows) {
@@ -491,7 +488,7 @@ TEST(ExecFailureTest, DiagnosticModesDoNotCheckForNul) {
 
 TEST(SmallManifestTest, SettingsAndFallbackApplyInOrder) {
   SmallManifest small("@STORE@/t", {{"V", "@STORE@/v:$V"}, {"W", "$V|$V"}});
-  Environ env = {"V=old", "U=" + kPlaceholder + "_"};
+  Environ env = {"V=old", "U=" + P + "_"};
   Started s = make_startup("/r/bin/l", env);
   Args args = {"l", "x"};
   const Plan plan = run_main_sequence(small.manifest, s, args.views());
@@ -533,7 +530,7 @@ TEST(SmallManifestTest, APrivilegedRunAppliesNoFallback) {
     EXPECT_EQ(plan.target, "/s/t");
     EXPECT_EQ(strings(plan.envList),
               (std::vector<std::string>{
-                  "A=" + half, secure ? "B=" + kPlaceholder + "/lib" : "B=/r/3/lib"}));
+                  "A=" + half, secure ? "B=" + P + "/lib" : "B=/r/3/lib"}));
   }
 }
 

@@ -1,4 +1,5 @@
 #include "manifest/manifest_file.h"
+#include "support/placeholder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@ namespace {
 
 using region::Op;
 
-const std::string P(86, '_');
 
 TEST(ManifestFile, ReadsRowsInFileOrderWithTheirLines) {
   ManifestFile m = parse_manifest(

@@ -1,4 +1,5 @@
 #include "manifest/row.h"
+#include "support/placeholder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@ namespace {
 using region::Field;
 using region::Op;
 
-const std::string P(86, '_');
 
 TEST(ManifestRow, StoresEachKeywordAsItsOperation) {
   struct Case {

@@ -33,6 +33,9 @@ mkdir -p "$work"
 # Launchers find themselves by their real paths: so must the expected output.
 work=$(cd "$work" && pwd -P)
 
+# The test preset's build installs without building first
+# (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY): its tests run once it is built, and
+# cpack would otherwise run every build step again, the nested ones too.
 quiet "cpack -G DEB" "$cpack" -G DEB --config "$config" -B "$work/package"
 set -- "$work"/package/*.deb
 [ $# -eq 1 ] && [ -f "$1" ] || { echo "FAIL: not one .deb in $work/package: $*"; exit 1; }

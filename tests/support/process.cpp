@@ -30,6 +30,12 @@ std::vector<char*> c_strings(const std::vector<std::string>& v) {
 
 }  // namespace
 
+RunResult relocate(std::vector<std::string> args, std::function<void()> in_child,
+                   const std::string& tool) {
+  args.insert(args.begin(), tool);
+  return run({tool, args, {}, "", std::move(in_child)});
+}
+
 RunResult run(const RunSpec& spec) {
   int out = memfd_create("stdout", 0), err = memfd_create("stderr", 0);
   if (out < 0 || err < 0) throw std::runtime_error("memfd_create");

@@ -26,6 +26,12 @@ struct RunResult {
 
 RunResult run(const RunSpec& spec);
 
+// A tool (vostc-relocate unless `tool` names another) run with `args` and
+// an empty environment.
+RunResult relocate(std::vector<std::string> args,
+                   std::function<void()> in_child = {},
+                   const std::string& tool = VOSTC_RELOCATE);
+
 // The lines of `text` without their newlines.
 std::vector<std::string> lines(const std::string& text);
 

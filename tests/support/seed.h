@@ -16,6 +16,19 @@ inline unsigned test_seed() {
   return std::random_device{}();
 }
 
+// How many rounds a test that races or kills a tool runs, of the `n` it
+// runs in a release build. Under the sanitizers every run of a tool costs
+// about ten times as much, and what they look for, a bad access on the
+// tool's path, shows in a few rounds as well as in many; the release
+// build's rounds hunt the rare moment.
+constexpr int rounds(int n) {
+#if VOSTC_SANITIZED
+  return n / 4 > 6 ? n / 4 : (n < 6 ? n : 6);
+#else
+  return n;
+#endif
+}
+
 // What a failure shows beside its message (through SCOPED_TRACE).
 inline std::string seed_note(unsigned seed) {
   return "seed " + std::to_string(seed) + " (VOSTC_TEST_SEED=" +
