@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string read_file(const char* path) {
+[[maybe_unused]] std::string read_file(const char* path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();

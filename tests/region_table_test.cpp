@@ -214,8 +214,9 @@ TEST(RegionTable, TheToolsRefuseALauncherLaidOutOtherwiseThanItReads) {
       const RunResult r = run({VOSTC_RELOCATE, args, {}, "", {}});
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.status, 1) << r.err;
-      if (!c.tool_err.empty())
+      if (!c.tool_err.empty()) {
         EXPECT_TRUE(r.err.ends_with(": " + c.tool_err + "\n")) << r.err;
+      }
       EXPECT_TRUE(r.err.starts_with("vostc-relocate: " + launcher + ": ")) << r.err;
     }
     const RunResult made = run({VOSTC_MAKE,
@@ -224,8 +225,9 @@ TEST(RegionTable, TheToolsRefuseALauncherLaidOutOtherwiseThanItReads) {
                                 {}, "", {}});
     EXPECT_EQ(made.status, 1);
     EXPECT_TRUE(made.err.starts_with("vostc-make: " + launcher + ": ")) << made.err;
-    if (!c.tool_err.empty())
+    if (!c.tool_err.empty()) {
       EXPECT_EQ(made.err, "vostc-make: " + launcher + ": " + c.tool_err + "\n");
+    }
     EXPECT_FALSE(std::filesystem::exists(tmp / "out"));
     EXPECT_EQ(read_file(launcher), c.file);
   }

@@ -59,7 +59,7 @@ TEST(Digest, AgreesWithTheSystemTools) {
     testing::write_file(path, bytes);
     for (const char* tool : {"/usr/bin/sha256sum", "/usr/bin/sha1sum"}) {
       SCOPED_TRACE(std::string(tool) + " of " + std::to_string(n) + " bytes");
-      testing::RunResult r = testing::run({tool, {tool, path}, {}});
+      testing::RunResult r = testing::run({tool, {tool, path}, {}, "", {}});
       ASSERT_EQ(r.status, 0) << r.err;
       const std::string expected = r.out.substr(0, r.out.find(' '));
       EXPECT_EQ(std::string(tool).find("256") != std::string::npos

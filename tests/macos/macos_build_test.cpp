@@ -149,7 +149,9 @@ TEST_F(MacosBuild, MadeAndRelocatedLaunchersStaySignedAndReadBack) {
   // The default manifest, made in the build by this machine's vostc-make.
   for (const Arch& arch : kArches)
     for (const SliceBytes& slice : slices_of(read_file(path(arch, "vostc"))))
-      if (slice.cpu == kArm64) EXPECT_EQ(verify_signature(slice.bytes), std::nullopt) << arch.dir;
+      if (slice.cpu == kArm64) {
+        EXPECT_EQ(verify_signature(slice.bytes), std::nullopt) << arch.dir;
+      }
 }
 
 TEST_F(MacosBuild, LaunchersThatCannotStaySignedAreRefusedUntouched) {
