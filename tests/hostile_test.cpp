@@ -26,9 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/placeholder.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
-#include "support/placeholder.h"
 
 namespace vostc::testing {
 namespace {
@@ -40,7 +40,6 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
-
 
 // A private mount namespace with an empty tmpfs over /proc: the launcher
 // then has no record of its own path and must go by argument 0.

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "support/placeholder.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
-#include "support/placeholder.h"
 
 namespace vostc::testing {
 namespace {

@@ -11,9 +11,9 @@
 #include "launcher/launch_manifest.h"
 #include "region/codec.h"
 #include "support/failure_catch.h"
+#include "support/placeholder.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
-#include "support/placeholder.h"
 
 namespace vostc::testing {
 namespace {
@@ -21,7 +21,6 @@ namespace {
 using region::Field;
 using region::Op;
 using region::Region;
-
 
 std::string le(std::uint32_t n) {
   return {static_cast<char>(n), static_cast<char>(n >> 8),

@@ -26,16 +26,15 @@
 #include <thread>
 #include <tuple>
 
+#include "support/placeholder.h"
 #include "support/process.h"
 #include "support/seed.h"
 #include "support/temp_tree.h"
-#include "support/placeholder.h"
 
 namespace vostc::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 // Whether a placeholder slot is left in the manifest region of the file at
 // `path`; the launcher's code before the region holds one run of its own.

@@ -16,9 +16,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "support/placeholder.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
-#include "support/placeholder.h"
 
 namespace vostc::testing {
 namespace {

@@ -51,7 +51,6 @@ std::string value_of(const EnvMap& map, std::string_view name) {
   return v ? str(*v) : std::string("<unbound>");
 }
 
-
 // prefix followed by the decimal digits of i (built with append, which
 // GCC 12 does not mistake for an overlapping copy as it does "x" + string).
 std::string numbered(std::string prefix, int i) {

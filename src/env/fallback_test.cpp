@@ -19,7 +19,6 @@
 namespace vostc {
 namespace {
 
-
 std::string underscores(std::size_t n) { return std::string(n, '_'); }
 
 // --- installRoot -------------------------------------------------------------

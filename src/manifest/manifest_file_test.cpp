@@ -10,7 +10,6 @@ namespace {
 
 using region::Op;
 
-
 TEST(ManifestFile, ReadsRowsInFileOrderWithTheirLines) {
   ManifestFile m = parse_manifest(
       "# comment\n"

@@ -9,7 +9,6 @@ namespace {
 using region::Field;
 using region::Op;
 
-
 TEST(ManifestRow, StoresEachKeywordAsItsOperation) {
   struct Case {
     Keyword keyword;

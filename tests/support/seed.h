@@ -3,6 +3,7 @@
 // and from the system otherwise.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -23,7 +24,7 @@ inline unsigned test_seed() {
 // build's rounds hunt the rare moment.
 constexpr int rounds(int n) {
 #if VOSTC_SANITIZED
-  return n / 4 > 6 ? n / 4 : (n < 6 ? n : 6);
+  return std::max(n / 4, std::min(n, 6));
 #else
   return n;
 #endif
