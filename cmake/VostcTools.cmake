@@ -119,3 +119,8 @@ add_library(vostc_relocate_core STATIC ${vostc_relocate_sources})
 target_link_libraries(vostc_relocate_core PUBLIC vostc_toolkit vostc_manifest
                                                  vostc_fallback)
 vostc_add_tool(vostc-relocate src/relocate/main.cpp vostc_relocate_core)
+
+# Each library of the tools compiles as a few units of several files, which
+# pay once for the standard headers that all of them include.
+set_target_properties(vostc_region vostc_toolkit vostc_manifest vostc_make_core
+                      vostc_relocate_core PROPERTIES UNITY_BUILD ON)

@@ -2,17 +2,14 @@
 
 #include <cstddef>
 
+#include "toolkit/byte_order.h"
+
 namespace vostc::toolkit {
 
 namespace {
 
 std::uint32_t rotr(std::uint32_t x, int n) { return x >> n | x << (32 - n); }
 std::uint32_t rotl(std::uint32_t x, int n) { return x << n | x >> (32 - n); }
-
-std::uint32_t be32(const unsigned char* p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
-         std::uint32_t{p[2]} << 8 | p[3];
-}
 
 // Feeds `bytes` to `block` in 64-byte blocks, with the padding both hashes
 // share: a 0x80 byte, zero bytes, and the length in bits, big-endian.
@@ -63,7 +60,8 @@ Sha256Digest sha256(std::string_view bytes) {
                         0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
   each_block(bytes, [&h](const unsigned char* p) {
     std::uint32_t w[64];
-    for (int i = 0; i < 16; ++i) w[i] = be32(p + 4 * i);
+    const std::string_view block(reinterpret_cast<const char*>(p), 64);
+    for (int i = 0; i < 16; ++i) w[i] = be32(block, 4 * i);
     for (int i = 16; i < 64; ++i) {
       const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
       const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -90,7 +88,8 @@ Sha1Digest sha1(std::string_view bytes) {
                         0xc3d2e1f0};
   each_block(bytes, [&h](const unsigned char* p) {
     std::uint32_t w[80];
-    for (int i = 0; i < 16; ++i) w[i] = be32(p + 4 * i);
+    const std::string_view block(reinterpret_cast<const char*>(p), 64);
+    for (int i = 0; i < 16; ++i) w[i] = be32(block, 4 * i);
     for (int i = 16; i < 80; ++i)
       w[i] = rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
     std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
