@@ -4,7 +4,9 @@
 // and launches it many times: directly, through vostc, through a minimal C
 // launcher that does the same work with no generality (the floor, built on
 // glibc and on musl), through a libc-free stub that does nothing but one
-// execve (the physical limit), through a shell wrapper and through env(1).
+// execve (the physical limit), through that stub on musl (the C library's
+// start added) and again with the working directory and its own path read,
+// through a shell wrapper and through env(1).
 // The candidates take turns, one launch each per round, so that drift on a
 // shared machine reaches all of them alike; each round starts one candidate
 // further on, so that each follows every other equally often (a launch
@@ -431,34 +433,41 @@ long long region_capacity(const std::string& path) {
 }
 
 struct Tree {
-  std::string vostc, rich, floor, floor_musl, stub, wrapper, target;
+  std::string vostc, rich, floor, floor_musl, stub, musl_stub, musl_stub_reads,
+      wrapper, target;
 };
 
-// inputs: VOSTC RICH FLOOR MUSL_FLOOR STUB TARGET WRAPPER.
+// inputs: VOSTC RICH FLOOR MUSL_FLOOR STUB MUSL_STUB MUSL_STUB_READS TARGET
+// WRAPPER.
 Tree lay_out_tree(const std::string& root, char** inputs) {
   make_dirs(root + "/bin");
   make_dirs(root + "/3/i/vost-ecbbc26e/bin");
-  Tree t{root + "/bin/vostc",   root + "/bin/rich",
-         root + "/bin/floor",   root + "/bin/floor-musl",
-         root + "/bin/stub",    root + "/bin/wrapper",
+  Tree t{root + "/bin/vostc",     root + "/bin/rich",
+         root + "/bin/floor",     root + "/bin/floor-musl",
+         root + "/bin/stub",      root + "/bin/musl-stub",
+         root + "/bin/musl-stub-reads", root + "/bin/wrapper",
          root + "/3/i/vost-ecbbc26e/bin/vostc.exe"};
   copy_file(inputs[0], t.vostc, 0755);
   copy_file(inputs[1], t.rich, 0755);
   copy_file(inputs[2], t.floor, 0755);
   copy_file(inputs[3], t.floor_musl, 0755);
   copy_file(inputs[4], t.stub, 0755);
-  copy_file(inputs[5], t.target, 0755);
-  copy_file(inputs[6], t.wrapper, 0755);
-  // The stub's one path is fixed when it is built: it must be this tree's
+  copy_file(inputs[5], t.musl_stub, 0755);
+  copy_file(inputs[6], t.musl_stub_reads, 0755);
+  copy_file(inputs[7], t.target, 0755);
+  copy_file(inputs[8], t.wrapper, 0755);
+  // A stub's one path is fixed when it is built: it must be this tree's
   // target, or the stub would launch some other file, or fail.
-  int fd = open(t.stub.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail("cannot read %s: %s", t.stub.c_str(), std::strerror(errno));
-  const std::string stub_bytes = read_fd(fd);
-  close(fd);
-  if (stub_bytes.find(t.target + '\0') == std::string::npos)
-    fail("the libc-free stub %s does not launch %s; build it with "
-         "-DVOSTC_STUB_TARGET='\"%s\"'",
-         inputs[4], t.target.c_str(), t.target.c_str());
+  for (const std::string* stub : {&t.stub, &t.musl_stub, &t.musl_stub_reads}) {
+    int fd = open(stub->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail("cannot read %s: %s", stub->c_str(), std::strerror(errno));
+    const std::string stub_bytes = read_fd(fd);
+    close(fd);
+    if (stub_bytes.find(t.target + '\0') == std::string::npos)
+      fail("the stub %s does not launch %s; build it with "
+           "-DVOSTC_STUB_TARGET='\"%s\"'",
+           stub->c_str(), t.target.c_str(), t.target.c_str());
+  }
   return t;
 }
 
@@ -468,8 +477,8 @@ Tree lay_out_tree(const std::string& root, char** inputs) {
 // was checked when the tree was laid out (it passes the environment on as
 // it is, which is its point).
 struct Candidates {
-  Command target, vostc, rich, floor, floor_musl, stub, wrapper, env,
-      vostc_env, floor_env, floor_musl_env;
+  Command target, vostc, rich, floor, floor_musl, stub, musl_stub,
+      musl_stub_reads, wrapper, env, vostc_env, floor_env, floor_musl_env;
 };
 
 Candidates candidates(const Tree& t, const Env& env) {
@@ -480,6 +489,8 @@ Candidates candidates(const Tree& t, const Env& env) {
   c.floor = {"C floor, glibc", {t.floor, "bench"}, &env};
   c.floor_musl = {"C floor, musl", {t.floor_musl, "bench"}, &env};
   c.stub = {"libc-free stub", {t.stub, "bench"}, &env};
+  c.musl_stub = {"musl stub", {t.musl_stub, "bench"}, &env};
+  c.musl_stub_reads = {"musl stub, 2 reads", {t.musl_stub_reads, "bench"}, &env};
   c.wrapper = {"sh wrapper", {t.wrapper, "bench"}, &env};
   c.vostc_env = {"vostc ----env", {t.vostc, "----env"}, &env};
   c.floor_env = {"C floor, glibc ----env", {t.floor, "----env"}, &env};
@@ -557,19 +568,20 @@ Env big_env(int extra) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 9 || argc > 12)
-    fail("usage: launch_bench VOSTC RICH FLOOR MUSL_FLOOR STUB TARGET WRAPPER "
-         "WORKDIR [ROUNDS [BIG_ROUNDS [WINDOWS_LAUNCHER]]]");
+  if (argc < 11 || argc > 14)
+    fail("usage: launch_bench VOSTC RICH FLOOR MUSL_FLOOR STUB MUSL_STUB "
+         "MUSL_STUB_READS TARGET WRAPPER WORKDIR [ROUNDS [BIG_ROUNDS "
+         "[WINDOWS_LAUNCHER]]]");
   // Absolute, since the launcher prints absolute paths to compare against.
-  make_dirs(argv[8]);
-  char* absolute = realpath(argv[8], nullptr);
-  if (absolute == nullptr) fail("no directory %s", argv[8]);
+  make_dirs(argv[10]);
+  char* absolute = realpath(argv[10], nullptr);
+  if (absolute == nullptr) fail("no directory %s", argv[10]);
   const std::string work = absolute;
   std::free(absolute);
-  const int rounds = argc > 9 ? std::atoi(argv[9]) : 2000;
-  const int big_rounds = argc > 10 ? std::atoi(argv[10]) : 100;
+  const int rounds = argc > 11 ? std::atoi(argv[11]) : 2000;
+  const int big_rounds = argc > 12 ? std::atoi(argv[12]) : 100;
   // vostc.exe, whose size is measured where it was built.
-  const std::string windows_launcher = argc > 11 ? argv[11] : "";
+  const std::string windows_launcher = argc > 13 ? argv[13] : "";
   const int big = 40000;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -591,14 +603,17 @@ int main(int argc, char** argv) {
       size_text(stripped_size(tree.floor, work, "floor")),
       size_text(stripped_size(tree.floor_musl, work, "floor-musl")),
       size_text(stripped_size(tree.stub, work, "stub")),
+      size_text(stripped_size(tree.musl_stub, work, "musl-stub")),
+      size_text(stripped_size(tree.musl_stub_reads, work, "musl-stub-reads")),
       "script",
       size_text(stripped_size("/usr/bin/env", work, "env")) + " dyn"};
 
   const Env small = small_env();
   Candidates s = candidates(tree, small);
-  std::vector<Command*> launches = {&s.target,     &s.vostc, &s.rich,
-                                    &s.floor,      &s.floor_musl,
-                                    &s.stub,       &s.wrapper, &s.env};
+  std::vector<Command*> launches = {&s.target,    &s.vostc,     &s.rich,
+                                    &s.floor,     &s.floor_musl, &s.stub,
+                                    &s.musl_stub, &s.musl_stub_reads,
+                                    &s.wrapper,   &s.env};
   std::printf("Launch time, %zu inherited variables, %d rounds of one launch "
               "each (medians):\n", small.size(), rounds);
   std::vector<double> cpu;
@@ -608,7 +623,7 @@ int main(int argc, char** argv) {
               "dynamically, its libraries not counted)\n");
   const double vostc_added = m[1] - m[0], rich_added = m[2] - m[0],
                floor_added = m[3] - m[0], musl_added = m[4] - m[0],
-               stub_added = m[5] - m[0], wrapper_added = m[6] - m[0];
+               stub_added = m[5] - m[0], wrapper_added = m[8] - m[0];
   const double to_musl = vostc_added / musl_added,
                to_stub = vostc_added / stub_added,
                below_wrapper = wrapper_added / vostc_added;
@@ -622,6 +637,19 @@ int main(int argc, char** argv) {
               "/ musl floor added: %.2fx\n",
               cpu[0], cpu[1], cpu[5], cpu[4], cpu_to_stub,
               (cpu[1] - cpu[0]) / (cpu[4] - cpu[0]));
+  // What vostc adds beyond the stub, split: the C library's start (the
+  // musl stub), the two reads every launch makes (the musl stub that
+  // reads), and the rest, which is vostc's own.
+  auto split = [](const std::vector<double>& t) {
+    std::printf("C library's start %.1f us, working directory and own path "
+                "%.1f us, the rest %.1f us",
+                t[6] - t[5], t[7] - t[6], t[1] - t[7]);
+  };
+  std::printf("  vostc added beyond the stub, in wall time: ");
+  split(m);
+  std::printf("; in CPU time: ");
+  split(cpu);
+  std::printf("\n");
   std::printf("  vostc added / glibc floor added: %.2fx\n",
               vostc_added / floor_added);
   std::printf("  every operation added / the default manifest's added: %.2fx\n",
