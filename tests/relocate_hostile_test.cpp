@@ -697,6 +697,55 @@ TEST(RelocateHostile, TooLittleMemoryIsAClearError) {
   EXPECT_GT(out_of_memory, 0) << "no limit was low enough to show the error";
 }
 
+// Just above the address space the loader needs, the C++ runtime starts
+// without its reserve for exceptions and memory runs out before or soon
+// after main(): at every limit each tool is refused by the loader, reports
+// "out of memory" with the launcher untouched, or does its work; it never
+// aborts.
+TEST(RelocateHostile, TooLittleMemoryToStartIsAClearError) {
+#if VOSTC_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs more address space";
+#endif
+  TempDir tmp;
+  const std::string launcher = install_tree(tmp / "R", false);
+  const std::string original = read_file(launcher);
+  const std::string manifest = tmp / "m.manifest";
+  write_file(manifest, "target @STORE@/bin/prog\n", 0644);
+  const std::string made = tmp / "made";
+  struct Tool {
+    std::string name, path;
+    std::vector<std::string> args;
+  } tools[] = {
+      {"vostc-relocate", VOSTC_RELOCATE, {launcher, "/opt/pkg"}},
+      {"vostc-make", VOSTC_MAKE, {"-o", made, manifest}},
+  };
+  for (const Tool& tool : tools) {
+    int reported = 0;
+    for (rlim_t limit = 4'000'000; limit <= 8'000'000; limit += 40'000) {
+      SCOPED_TRACE(tool.name + " under " + std::to_string(limit));
+      write_file(launcher, original, 0755);
+      RunResult r = relocate(tool.args, [limit] {
+        rlimit l = {limit, limit};
+        setrlimit(RLIMIT_AS, &l);
+      }, tool.path);
+      if (r.status == 127) {
+        // The dynamic loader's refusals, before the tool runs.
+        EXPECT_TRUE(
+            r.err.find("error while loading shared libraries") != std::string::npos ||
+            r.err.find("cannot allocate TLS data structures") != std::string::npos)
+            << r.err;
+      } else if (r.status == 1) {
+        ++reported;
+        EXPECT_EQ(r.err, tool.name + ": out of memory\n");
+        EXPECT_TRUE(read_file(launcher) == original);
+      } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+      }
+    }
+    EXPECT_GT(reported, 0) << tool.name << ": no limit showed the error";
+  }
+}
+
 // A report that cannot be written is a failure: an installer's script must
 // not read silence as success.
 TEST(RelocateHostile, AReportThatCannotBeWrittenFails) {

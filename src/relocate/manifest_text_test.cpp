@@ -15,7 +15,7 @@ namespace {
 using region::Op;
 
 // One operation of every kind, slots in several fields.
-std::vector<region::OwnedOperation> every_op(const std::string& slot) {
+std::vector<region::OwnedOperation> every_op(std::string_view slot) {
   using fixture::op;
   return {
       op(Op::Target, {"@STORE@/bin/prog"}, slot),

@@ -15,7 +15,7 @@ namespace vostc::relocate::fixture {
 using relocate::kPlaceholder;
 
 inline region::Field field(std::string_view manifest_text,
-                           const std::string& slot = kPlaceholder) {
+                           std::string_view slot = kPlaceholder) {
   constexpr std::string_view kToken = "@STORE@";
   region::Field f;
   for (std::size_t at = 0;;) {
@@ -31,7 +31,7 @@ inline region::Field field(std::string_view manifest_text,
 
 inline region::OwnedOperation op(region::Op code,
                             std::vector<std::string_view> fields,
-                            const std::string& slot = kPlaceholder) {
+                            std::string_view slot = kPlaceholder) {
   region::OwnedOperation o{code, {}};
   for (std::string_view text : fields) o.fields.push_back(field(text, slot));
   return o;

@@ -18,7 +18,7 @@ const std::string kLongStore =
 
 // A manifest with slots in several fields, one field with two, and fields
 // with none, its slots holding `slot`.
-std::vector<region::OwnedOperation> ops(const std::string& slot = kPlaceholder) {
+std::vector<region::OwnedOperation> ops(std::string_view slot = kPlaceholder) {
   return {
       fixture::op(Op::Target, {"@STORE@/bin/prog"}, slot),
       fixture::op(Op::Prefix, {"PATH", ":", "@STORE@/a:@STORE@/b"}, slot),
@@ -129,7 +129,7 @@ TEST(Relocation, RefusesSlotsThatDoNotHoldWhatItIsTold) {
        "/old", "op 1 (target), path at byte 0 holds \"" + padded +
                    "\", not \"/old\" with only '/' bytes around it"},
       {"written in place in part", fixture::region_of(mixed), "/old/pkg",
-       "op 2 (prefix PATH), template at byte 0 holds \"" + kPlaceholder +
+       "op 2 (prefix PATH), template at byte 0 holds \"" + std::string(kPlaceholder) +
            "\", not \"/old/pkg\" with only '/' bytes around it"},
       {"one slot holding more than the store", fixture::region_of(longer),
        "/old/pkg",

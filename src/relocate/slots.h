@@ -7,6 +7,7 @@
 // left no record, only the slots' bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,9 +18,16 @@
 
 namespace vostc::relocate {
 
-// What a slot holds until an installer writes a store in it.
-inline const std::string kPlaceholder(region::kPlaceholderLength,
-                                      region::kPlaceholderByte);
+// What a slot holds until an installer writes a store in it. Made when the
+// tool is compiled: nothing may be allocated before main() runs, where a
+// process short of memory could not even report it.
+inline constexpr auto kPlaceholderBytes = [] {
+  std::array<char, region::kPlaceholderLength> bytes{};
+  bytes.fill(region::kPlaceholderByte);
+  return bytes;
+}();
+inline constexpr std::string_view kPlaceholder(kPlaceholderBytes.data(),
+                                               kPlaceholderBytes.size());
 
 enum class StoreState {
   kPlaceholder,  // every slot holds the 86 '_': the store is ../3 beside it
