@@ -490,7 +490,8 @@ Candidates candidates(const Tree& t, const Env& env) {
   c.floor_musl = {"C floor, musl", {t.floor_musl, "bench"}, &env};
   c.stub = {"libc-free stub", {t.stub, "bench"}, &env};
   c.musl_stub = {"musl stub", {t.musl_stub, "bench"}, &env};
-  c.musl_stub_reads = {"musl stub, 2 reads", {t.musl_stub_reads, "bench"}, &env};
+  c.musl_stub_reads = {"musl stub, 2 reads", {t.musl_stub_reads, "bench"},
+                       &env};
   c.wrapper = {"sh wrapper", {t.wrapper, "bench"}, &env};
   c.vostc_env = {"vostc ----env", {t.vostc, "----env"}, &env};
   c.floor_env = {"C floor, glibc ----env", {t.floor, "----env"}, &env};

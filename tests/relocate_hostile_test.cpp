@@ -26,6 +26,7 @@
 #include <thread>
 #include <tuple>
 
+#include "region/format.h"
 #include "support/placeholder.h"
 #include "support/process.h"
 #include "support/seed.h"
@@ -40,9 +41,9 @@ namespace fs = std::filesystem;
 // `path`; the launcher's code before the region holds one run of its own.
 bool placeholder_left(const std::string& path) {
   const std::string bytes = read_file(path);
-  const std::size_t region = bytes.find(std::string("\177VOSTC-MANIFEST", 16));
-  return region == std::string::npos ||
-         bytes.find(P, region) != std::string::npos;
+  const std::size_t at = bytes.find(
+      std::string_view(region::kRegionMagic, sizeof region::kRegionMagic));
+  return at == std::string::npos || bytes.find(P, at) != std::string::npos;
 }
 
 // A relocation left running, to be killed or raced.
@@ -730,9 +731,11 @@ TEST(RelocateHostile, TooLittleMemoryToStartIsAClearError) {
       }, tool.path);
       if (r.status == 127) {
         // The dynamic loader's refusals, before the tool runs.
-        EXPECT_TRUE(
-            r.err.find("error while loading shared libraries") != std::string::npos ||
-            r.err.find("cannot allocate TLS data structures") != std::string::npos)
+        const auto says = [&r](const char* text) {
+          return r.err.find(text) != std::string::npos;
+        };
+        EXPECT_TRUE(says("error while loading shared libraries") ||
+                    says("cannot allocate TLS data structures"))
             << r.err;
       } else if (r.status == 1) {
         ++reported;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "region/format.h"
 #include "support/placeholder.h"
 #include "support/process.h"
 #include "support/temp_tree.h"
@@ -25,7 +26,7 @@ namespace {
 
 const std::string kTargetSuffix = "/i/vost-ecbbc26e/bin/vostc.exe";
 const std::string kSystemPath = ":/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
-const std::string kMagic("\177VOSTC-MANIFEST", 16);
+const std::string kMagic(region::kRegionMagic, sizeof region::kRegionMagic);
 
 RunResult launch(const std::string& launcher, std::vector<std::string> args,
                  std::vector<std::string> env = {}) {

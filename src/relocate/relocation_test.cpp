@@ -129,7 +129,8 @@ TEST(Relocation, RefusesSlotsThatDoNotHoldWhatItIsTold) {
        "/old", "op 1 (target), path at byte 0 holds \"" + padded +
                    "\", not \"/old\" with only '/' bytes around it"},
       {"written in place in part", fixture::region_of(mixed), "/old/pkg",
-       "op 2 (prefix PATH), template at byte 0 holds \"" + std::string(kPlaceholder) +
+       "op 2 (prefix PATH), template at byte 0 holds \"" +
+           std::string(kPlaceholder) +
            "\", not \"/old/pkg\" with only '/' bytes around it"},
       {"one slot holding more than the store", fixture::region_of(longer),
        "/old/pkg",
