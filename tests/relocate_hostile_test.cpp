@@ -663,7 +663,12 @@ TEST(RelocateHostile, FileNamesUpToTheSystemLimit) {
 }
 
 // Too little memory is an error the tool reports, never an abort: at each
-// limit the launcher is either relocated or left untouched.
+// limit each tool is refused by the dynamic loader, reports "out of memory"
+// with the launcher untouched, or does its work. Just above the address
+// space the loader needs (about 6 MB for the system's shared libraries),
+// the C++ runtime starts without its reserve for exceptions and memory
+// runs out before or soon after main(); the limits sweep that band finely,
+// and beyond it up to where a relocation succeeds.
 TEST(RelocateHostile, TooLittleMemoryIsAClearError) {
 #if VOSTC_SANITIZED
   GTEST_SKIP() << "the sanitizers' runtime needs more address space";
@@ -673,56 +678,25 @@ TEST(RelocateHostile, TooLittleMemoryIsAClearError) {
   // Two megabytes after the executable's own bytes make the file costly to
   // hold whatever the launcher's own size.
   const std::string original = read_file(launcher) + std::string(2 << 20, '\0');
-  int out_of_memory = 0;
-  // The tool is linked to the system's shared libraries, which take about
-  // 6 MB of address space before it runs at all; the limits start above.
-  for (rlim_t limit : {8'000'000, 9'000'000, 10'000'000, 12'000'000, 16'000'000,
-                       24'000'000}) {
-    SCOPED_TRACE(limit);
-    write_file(launcher, original, 0755);
-    RunResult r = relocate({launcher, "/opt/pkg"}, [limit] {
-      rlimit l = {limit, limit};
-      setrlimit(RLIMIT_AS, &l);
-    });
-    if (r.status == 0) {
-      EXPECT_EQ(r.out, launcher + ": 6 slots relocated to /opt/pkg\n");
-      EXPECT_FALSE(placeholder_left(launcher));
-    } else {
-      ++out_of_memory;
-      EXPECT_EQ(r.err, "vostc-relocate: out of memory\n");
-      EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.status, 1);
-      EXPECT_TRUE(read_file(launcher) == original);
-    }
-  }
-  EXPECT_GT(out_of_memory, 0) << "no limit was low enough to show the error";
-}
-
-// Just above the address space the loader needs, the C++ runtime starts
-// without its reserve for exceptions and memory runs out before or soon
-// after main(): at every limit each tool is refused by the loader, reports
-// "out of memory" with the launcher untouched, or does its work; it never
-// aborts.
-TEST(RelocateHostile, TooLittleMemoryToStartIsAClearError) {
-#if VOSTC_SANITIZED
-  GTEST_SKIP() << "the sanitizers' runtime needs more address space";
-#endif
-  TempDir tmp;
-  const std::string launcher = install_tree(tmp / "R", false);
-  const std::string original = read_file(launcher);
   const std::string manifest = tmp / "m.manifest";
   write_file(manifest, "target @STORE@/bin/prog\n", 0644);
-  const std::string made = tmp / "made";
+  std::vector<rlim_t> limits;
+  for (rlim_t limit = 4'000'000; limit <= 8'000'000; limit += 40'000)
+    limits.push_back(limit);
+  limits.insert(limits.end(), {9'000'000, 10'000'000, 12'000'000, 16'000'000,
+                               24'000'000});
   struct Tool {
     std::string name, path;
     std::vector<std::string> args;
+    std::string out;  // what it prints when it succeeds; empty: not checked
   } tools[] = {
-      {"vostc-relocate", VOSTC_RELOCATE, {launcher, "/opt/pkg"}},
-      {"vostc-make", VOSTC_MAKE, {"-o", made, manifest}},
+      {"vostc-relocate", VOSTC_RELOCATE, {launcher, "/opt/pkg"},
+       launcher + ": 6 slots relocated to /opt/pkg\n"},
+      {"vostc-make", VOSTC_MAKE, {"-o", tmp / "made", manifest}, ""},
   };
   for (const Tool& tool : tools) {
-    int reported = 0;
-    for (rlim_t limit = 4'000'000; limit <= 8'000'000; limit += 40'000) {
+    int out_of_memory = 0;
+    for (rlim_t limit : limits) {
       SCOPED_TRACE(tool.name + " under " + std::to_string(limit));
       write_file(launcher, original, 0755);
       RunResult r = relocate(tool.args, [limit] {
@@ -737,15 +711,20 @@ TEST(RelocateHostile, TooLittleMemoryToStartIsAClearError) {
         EXPECT_TRUE(says("error while loading shared libraries") ||
                     says("cannot allocate TLS data structures"))
             << r.err;
-      } else if (r.status == 1) {
-        ++reported;
-        EXPECT_EQ(r.err, tool.name + ": out of memory\n");
-        EXPECT_TRUE(read_file(launcher) == original);
+      } else if (r.status == 0) {
+        if (!tool.out.empty()) {
+          EXPECT_EQ(r.out, tool.out);
+          EXPECT_FALSE(placeholder_left(launcher));
+        }
       } else {
-        EXPECT_EQ(r.status, 0) << r.err;
+        ++out_of_memory;
+        EXPECT_EQ(r.err, tool.name + ": out of memory\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(read_file(launcher) == original);
       }
     }
-    EXPECT_GT(reported, 0) << tool.name << ": no limit showed the error";
+    EXPECT_GT(out_of_memory, 0) << tool.name << ": no limit showed the error";
   }
 }
 

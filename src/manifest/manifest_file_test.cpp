@@ -1,9 +1,10 @@
 #include "manifest/manifest_file.h"
-#include "support/placeholder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "support/placeholder.h"
 
 namespace vostc::manifest {
 namespace {

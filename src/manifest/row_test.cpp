@@ -1,7 +1,8 @@
 #include "manifest/row.h"
-#include "support/placeholder.h"
 
 #include <gtest/gtest.h>
+
+#include "support/placeholder.h"
 
 namespace vostc::manifest {
 namespace {
