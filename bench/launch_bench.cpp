@@ -11,7 +11,10 @@
 // shared machine reaches all of them alike; each round starts one candidate
 // further on, so that each follows every other equally often (a launch
 // right after a heavy one pays for part of its teardown). The same is done
-// with 40,000 inherited variables. Beside wall time it takes the CPU time
+// with 40,000 inherited variables, where the launches that exec get more
+// rounds than the slow ones. Every table also launches a second copy of
+// vostc: how far it comes out from the first is the resolution of that
+// table's ratios in that run. Beside wall time it takes the CPU time
 // that the kernel charges each launch, the page faults a launcher takes from
 // its start to its execve (under ptrace), instruction counts from callgrind
 // and peak memory, since wall time alone is too noisy to compare small
@@ -433,7 +436,7 @@ long long region_capacity(const std::string& path) {
 }
 
 struct Tree {
-  std::string vostc, rich, floor, floor_musl, stub, musl_stub, musl_stub_reads,
+  std::string vostc, vostc_again, rich, floor, floor_musl, stub, musl_stub, musl_stub_reads,
       wrapper, target;
 };
 
@@ -442,12 +445,14 @@ struct Tree {
 Tree lay_out_tree(const std::string& root, char** inputs) {
   make_dirs(root + "/bin");
   make_dirs(root + "/3/i/vost-ecbbc26e/bin");
-  Tree t{root + "/bin/vostc",     root + "/bin/rich",
+  Tree t{root + "/bin/vostc",     root + "/bin/vostc-again",
+         root + "/bin/rich",
          root + "/bin/floor",     root + "/bin/floor-musl",
          root + "/bin/stub",      root + "/bin/musl-stub",
          root + "/bin/musl-stub-reads", root + "/bin/wrapper",
          root + "/3/i/vost-ecbbc26e/bin/vostc.exe"};
   copy_file(inputs[0], t.vostc, 0755);
+  copy_file(inputs[0], t.vostc_again, 0755);
   copy_file(inputs[1], t.rich, 0755);
   copy_file(inputs[2], t.floor, 0755);
   copy_file(inputs[3], t.floor_musl, 0755);
@@ -477,7 +482,7 @@ Tree lay_out_tree(const std::string& root, char** inputs) {
 // was checked when the tree was laid out (it passes the environment on as
 // it is, which is its point).
 struct Candidates {
-  Command target, vostc, rich, floor, floor_musl, stub, musl_stub,
+  Command target, vostc, vostc_again, rich, floor, floor_musl, stub, musl_stub,
       musl_stub_reads, wrapper, env, vostc_env, floor_env, floor_musl_env;
 };
 
@@ -485,6 +490,7 @@ Candidates candidates(const Tree& t, const Env& env) {
   Candidates c;
   c.target = {"target run directly", {t.target, "bench"}, &env};
   c.vostc = {"vostc", {t.vostc, "bench"}, &env};
+  c.vostc_again = {"vostc, second copy", {t.vostc_again, "bench"}, &env};
   c.rich = {"vostc, every operation", {t.rich, "bench"}, &env};
   c.floor = {"C floor, glibc", {t.floor, "bench"}, &env};
   c.floor_musl = {"C floor, musl", {t.floor_musl, "bench"}, &env};
@@ -501,6 +507,10 @@ Candidates candidates(const Tree& t, const Env& env) {
   std::string where = capture_ok(vostc_where).out;
   if (where != t.target + "\n")
     fail("vostc ----where printed %s, not %s", where.c_str(), t.target.c_str());
+  Command again_where{"vostc again ----where", {t.vostc_again, "----where"},
+                      &env};
+  if (capture_ok(again_where).out != where)
+    fail("the second copy of vostc launches another program");
   Command rich_where{"rich ----where", {t.rich, "----where"}, &env};
   if (capture_ok(rich_where).out != where)
     fail("the launcher with every operation launches another program");
@@ -552,6 +562,21 @@ void print_launch_table(const std::vector<Command*>& commands,
   }
 }
 
+// How far apart the same launcher under two names comes out, in wall and
+// CPU time (candidates `first` and `second`, the target first): the
+// resolution of the table's ratios in this run.
+void print_resolution(const std::vector<double>& wall,
+                      const std::vector<double>& cpu, std::size_t first,
+                      std::size_t second) {
+  auto ratio = [&](const std::vector<double>& t) {
+    return (t[second] - t[0]) / (t[first] - t[0]);
+  };
+  std::printf("  resolution: vostc's second copy added / vostc added: %.2fx, "
+              "in CPU time %.2fx (the same launcher twice: a ratio this near "
+              "1.00x is noise)\n",
+              ratio(wall), ratio(cpu));
+}
+
 Env small_env() {
   return {"HOME=/home/bench", "PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm"};
 }
@@ -580,7 +605,7 @@ int main(int argc, char** argv) {
   const std::string work = absolute;
   std::free(absolute);
   const int rounds = argc > 11 ? std::atoi(argv[11]) : 2000;
-  const int big_rounds = argc > 12 ? std::atoi(argv[12]) : 100;
+  const int big_rounds = argc > 12 ? std::atoi(argv[12]) : 400;
   // vostc.exe, whose size is measured where it was built.
   const std::string windows_launcher = argc > 13 ? argv[13] : "";
   const int big = 40000;
@@ -607,14 +632,16 @@ int main(int argc, char** argv) {
       size_text(stripped_size(tree.musl_stub, work, "musl-stub")),
       size_text(stripped_size(tree.musl_stub_reads, work, "musl-stub-reads")),
       "script",
-      size_text(stripped_size("/usr/bin/env", work, "env")) + " dyn"};
+      size_text(stripped_size("/usr/bin/env", work, "env")) + " dyn",
+      size_text(vostc_bytes)};
 
   const Env small = small_env();
   Candidates s = candidates(tree, small);
   std::vector<Command*> launches = {&s.target,    &s.vostc,     &s.rich,
                                     &s.floor,     &s.floor_musl, &s.stub,
                                     &s.musl_stub, &s.musl_stub_reads,
-                                    &s.wrapper,   &s.env};
+                                    &s.wrapper,   &s.env,
+                                    &s.vostc_again};
   std::printf("Launch time, %zu inherited variables, %d rounds of one launch "
               "each (medians):\n", small.size(), rounds);
   std::vector<double> cpu;
@@ -651,6 +678,7 @@ int main(int argc, char** argv) {
   std::printf("; in CPU time: ");
   split(cpu);
   std::printf("\n");
+  print_resolution(m, cpu, 1, launches.size() - 1);
   std::printf("  vostc added / glibc floor added: %.2fx\n",
               vostc_added / floor_added);
   std::printf("  every operation added / the default manifest's added: %.2fx\n",
@@ -690,27 +718,41 @@ int main(int argc, char** argv) {
 
   const Env large = big_env(big);
   Candidates l = candidates(tree, large);
-  std::vector<Command*> big_launches = {
-      &l.target, &l.vostc,     &l.floor,     &l.floor_musl,    &l.stub,
-      &l.wrapper, &l.env,      &l.vostc_env, &l.floor_env,     &l.floor_musl_env};
-  std::printf("Launch time, %zu inherited variables, %d rounds (medians; "
-              "----env prints to /dev/null):\n", large.size(), big_rounds);
+  // The launches that exec, many rounds; the sh wrapper, a hundred times
+  // slower, and the ----env runs, which are compared only among
+  // themselves, in fewer rounds of their own, so that the launches that
+  // the targets are about get the rounds they need.
+  const int slow_rounds = std::max(10, big_rounds / 8);
+  std::vector<Command*> big_launches = {&l.target, &l.vostc, &l.floor,
+                                        &l.floor_musl, &l.stub, &l.env,
+                                        &l.vostc_again};
+  std::vector<Command*> slow_launches = {&l.target, &l.wrapper, &l.vostc_env,
+                                         &l.floor_env, &l.floor_musl_env};
+  std::printf("Launch time, %zu inherited variables, %d rounds (medians; the "
+              "sh wrapper and the ----env runs in %d rounds of their own, "
+              "----env printing to /dev/null):\n",
+              large.size(), big_rounds, slow_rounds);
   std::vector<double> big_cpu;
   std::vector<double> b = interleaved_medians(big_launches, big_rounds, &big_cpu);
-  print_launch_table({big_launches.begin(), big_launches.begin() + 7},
-                     {b.begin(), b.begin() + 7}, 3, 4);
-  for (std::size_t i = 7; i < 10; ++i)
-    std::printf("  %-22s %11.1f\n", big_launches[i]->label.c_str(), b[i]);
+  std::vector<double> slow = interleaved_medians(slow_launches, slow_rounds);
+  print_launch_table(big_launches, b, 3, 4);
+  const double slow_added = slow[1] - slow[0];
+  std::printf("  %-22s %11.1f %11.1f %10.2fx %10.2fx\n",
+              l.wrapper.label.c_str(), slow[1], slow_added,
+              slow_added / (b[3] - b[0]), slow_added / (b[4] - b[0]));
+  for (std::size_t i = 2; i < slow.size(); ++i)
+    std::printf("  %-22s %11.1f\n", slow_launches[i]->label.c_str(), slow[i]);
   const double exec_ratio = (b[1] - b[0]) / (b[3] - b[0]),
-               env_ratio = b[7] / b[9];
+               env_ratio = slow[2] / slow[4];
   std::printf("  exec mode, vostc added / musl floor added: %.2fx (target <= "
               "1.10x: %s); in CPU time %.2fx\n", exec_ratio,
               verdict(exec_ratio <= 1.10),
               (big_cpu[1] - big_cpu[0]) / (big_cpu[3] - big_cpu[0]));
+  print_resolution(b, big_cpu, 1, big_launches.size() - 1);
   std::printf("  ----env, vostc / musl floor: %.2fx (target <= 1.20x: %s)\n",
               env_ratio, verdict(env_ratio <= 1.20));
   std::printf("  over the glibc floor: exec mode %.2fx, ----env %.2fx\n\n",
-              (b[1] - b[0]) / (b[2] - b[0]), b[7] / b[8]);
+              (b[1] - b[0]) / (b[2] - b[0]), slow[2] / slow[3]);
 
   std::printf("Instructions under callgrind (deterministic):\n");
   Command vostc_where{"vostc ----where", {tree.vostc, "----where"}, &small};
