@@ -466,8 +466,9 @@ TEST(Make, ListsTheTargetsItHasLaunchersFor) {
   EXPECT_FALSE(std::filesystem::exists(tmp / "l"));
 }
 
-// A Windows launcher: -d names it NAME.exe, and a manifest written for
-// Linux is warned of, and refused with --strict.
+// A Windows launcher: -d names it NAME.exe, --show writes its fallback as
+// Windows paths go, and a manifest written for Linux is warned of, and
+// refused with --strict.
 TEST(Make, MakesWindowsLaunchersAsWindowsNamesThem) {
   const std::string windows = std::string(VOSTC_TARGETS_DIR) + "/windows-x86_64/vostc-base.exe";
   if (!std::filesystem::exists(windows)) GTEST_SKIP() << "no Windows base launcher built";
@@ -480,6 +481,9 @@ TEST(Make, MakesWindowsLaunchersAsWindowsNamesThem) {
                       tmp / "b.manifest"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(entries(tmp / "bin"), (std::vector<std::string>{"a.exe", "bee.exe"}));
+  r = relocate({"--show", tmp / "bin/a.exe"});
+  EXPECT_EQ(r.out, "target @STORE@\\a.exe\n"
+                   "# store: none; falls back on ..\\3 beside the launcher\n");
   r = make({"--launcher", windows, "-o", tmp / "p.exe", tmp / "posix.manifest"});
   EXPECT_EQ(r.err, "vostc-make: " + tmp / "posix.manifest" + ":1: warning: @STORE@/ goes on "
                    "as the other system's paths do, but this is a Windows launcher; "

@@ -105,7 +105,8 @@ std::string show(const std::string& launcher) {
   LauncherFile file = LauncherFile::open(launcher);
   const region::Region region = toolkit::launcher_region(file.bytes(), file.name());
   try {
-    return manifest_text(region, map_slots(region));
+    return manifest_text(region, map_slots(region),
+                         toolkit::is_pe(file.bytes()));
   } catch (const ToolError& error) {
     throw about(launcher, error);
   }

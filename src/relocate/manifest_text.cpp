@@ -44,7 +44,8 @@ std::string describe_slot(const region::Region& region, const SlotRef& slot) {
          " at byte " + std::to_string(slot.offset);
 }
 
-std::string manifest_text(const region::Region& region, const SlotMap& slots) {
+std::string manifest_text(const region::Region& region, const SlotMap& slots,
+                          bool windows) {
   std::string text;
   for (std::size_t i = 0; i < region.ops.size(); ++i) {
     const region::OwnedOperation& op = region.ops[i];
@@ -72,7 +73,8 @@ std::string manifest_text(const region::Region& region, const SlotMap& slots) {
     case StoreState::kRecorded:
       return text + "# store: " + region.store + "\n";
     case StoreState::kPlaceholder:
-      return text + "# store: none; falls back on ../3 beside the launcher\n";
+      return text + "# store: none; falls back on " +
+             (windows ? "..\\3" : "../3") + " beside the launcher\n";
     case StoreState::kInPlace:
       break;
   }

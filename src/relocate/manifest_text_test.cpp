@@ -68,9 +68,13 @@ TEST(ManifestText, ShowsEveryRowWithItsSlotsAsStore) {
     const char* what;
     region::Region region;
     std::string store_row;
+    bool windows = false;
   } cases[] = {
       {"placeholder", fixture::region_of(every_op(fixture::kPlaceholder)),
        "# store: none; falls back on ../3 beside the launcher\n"},
+      {"placeholder, Windows",
+       fixture::region_of(every_op(fixture::kPlaceholder)),
+       "# store: none; falls back on ..\\3 beside the launcher\n", true},
       {"recorded", fixture::region_of(every_op(store), store),
        "# store: " + store + "\n"},
       {"written in place", fixture::region_of(every_op(padded)),
@@ -79,7 +83,8 @@ TEST(ManifestText, ShowsEveryRowWithItsSlotsAsStore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(manifest_text(c.region, map_slots(c.region)), kRows + c.store_row);
+    EXPECT_EQ(manifest_text(c.region, map_slots(c.region), c.windows),
+              kRows + c.store_row);
   }
 }
 

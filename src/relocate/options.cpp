@@ -108,8 +108,9 @@ Options:
   --show       print the manifest of LAUNCHER in the manifest file's
                syntax, each slot as @STORE@, then one comment line with its
                store: "# store: STORE" when one is recorded, "# store: none;
-               falls back on ../3 beside the launcher", or "# store: written
-               in place: "TEXT"" (bytes that are not printable escaped)
+               falls back on ../3 beside the launcher" (..\3 for a Windows
+               launcher), or "# store: written in place: "TEXT"" (bytes
+               that are not printable escaped)
   -h, --help   print this text and exit
   --version    print the manifest region version this tool works on
 A long option's value may also follow it after '=' (--from=OLD).
