@@ -8,9 +8,9 @@
 // start added) and again with the working directory and its own path read,
 // through a shell wrapper and through env(1).
 // The candidates take turns, one launch each per round, so that drift on a
-// shared machine reaches all of them alike; each round starts one candidate
-// further on, so that each follows every other equally often (a launch
-// right after a heavy one pays for part of its teardown). The same is done
+// shared machine reaches all of them alike; each round in another order,
+// so that each follows every other about equally often (a launch right
+// after a heavy one pays for part of its teardown). The same is done
 // with 40,000 inherited variables, where the launches that exec get more
 // rounds than the slow ones. Every table also launches a second copy of
 // vostc: how far it comes out from the first is the resolution of that
@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -187,9 +188,11 @@ double median(std::vector<double> v) {
 }
 
 // Median launch time of each command, launched in turns: one of each per
-// round, each round in the order of the one before turned by one, after a
-// few rounds that are not counted. The medians of the CPU times go to
-// `cpu_medians`, when given.
+// round, each round in an order drawn anew (from a fixed seed, so that a
+// run can be repeated), after a few rounds that are not counted. A launch
+// right after a heavy one pays for part of its teardown; in a fixed cycle,
+// turned or not, each command would always follow the same one and carry
+// its cost. The medians of the CPU times go to `cpu_medians`, when given.
 std::vector<double> interleaved_medians(std::vector<Command*> commands,
                                         int rounds,
                                         std::vector<double>* cpu_medians = nullptr) {
@@ -198,14 +201,18 @@ std::vector<double> interleaved_medians(std::vector<Command*> commands,
       cpu_samples(commands.size());
   for (auto& s : samples) s.reserve(static_cast<std::size_t>(rounds));
   for (auto& s : cpu_samples) s.reserve(static_cast<std::size_t>(rounds));
-  for (int r = 0; r < warmup + rounds; ++r)
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-      const std::size_t j = (i + static_cast<std::size_t>(r)) % commands.size();
+  std::vector<std::size_t> order(commands.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::mt19937 draw(20261215);
+  for (int r = 0; r < warmup + rounds; ++r) {
+    std::shuffle(order.begin(), order.end(), draw);
+    for (const std::size_t j : order) {
       const LaunchTime t = time_launch(*commands[j]);
       if (r < warmup) continue;
       samples[j].push_back(t.wall);
       cpu_samples[j].push_back(t.cpu);
     }
+  }
   std::vector<double> medians;
   for (auto& s : samples) medians.push_back(median(s));
   if (cpu_medians != nullptr) {
