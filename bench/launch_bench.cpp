@@ -443,8 +443,8 @@ long long region_capacity(const std::string& path) {
 }
 
 struct Tree {
-  std::string vostc, vostc_again, rich, floor, floor_musl, stub, musl_stub, musl_stub_reads,
-      wrapper, target;
+  std::string vostc, vostc_again, rich, floor, floor_musl, stub, musl_stub,
+      musl_stub_reads, wrapper, target;
 };
 
 // inputs: VOSTC RICH FLOOR MUSL_FLOOR STUB MUSL_STUB MUSL_STUB_READS TARGET
@@ -489,8 +489,9 @@ Tree lay_out_tree(const std::string& root, char** inputs) {
 // was checked when the tree was laid out (it passes the environment on as
 // it is, which is its point).
 struct Candidates {
-  Command target, vostc, vostc_again, rich, floor, floor_musl, stub, musl_stub,
-      musl_stub_reads, wrapper, env, vostc_env, floor_env, floor_musl_env;
+  Command target, vostc, vostc_again, rich, floor, floor_musl, stub,
+      musl_stub, musl_stub_reads, wrapper, env, vostc_env, floor_env,
+      floor_musl_env;
 };
 
 Candidates candidates(const Tree& t, const Env& env) {
