@@ -101,7 +101,7 @@ add "make --strict refuses a POSIX store for a PE launcher" 1 '' \
 ' "$make --strict -o C:\\vt\\R\\bin\\bad.exe --target @STORE@/bin/probe.exe"
 add "--show, unrelocated" 0 'target @STORE@\bin\probe.exe
 prefix Path ; @STORE@\bin
-# store: none; falls back on ../3 beside the launcher
+# store: none; falls back on ..\3 beside the launcher
 ' '' "$relocate --show C:\\vt\\R\\bin\\tool.exe"
 add "--check, on its fallback" 0 'C:\vt\R\bin\tool.exe: note: not relocated; it falls back on the store C:\vt\R\3 (..\3 beside its own file), which exists
 1 launcher checked, no problem found (1 note)
