@@ -3,8 +3,9 @@
 # through vostc.exe (the default manifest, in a sample tree where it falls
 # back on its store), and through a C stub that only starts the target and
 # waits, all built in this run and timed side by side by a harness that
-# runs inside wine.
-#   bench/windows/run.sh [ROUNDS]      (default 300; about a minute per 100)
+# runs inside wine, with a second copy of vostc.exe for the run's
+# resolution.
+#   bench/windows/run.sh [ROUNDS]      (default 300; under a minute per 100)
 # Needs the release build's vostc-make, the mingw-w64 cross compilers and
 # wine (scripts/bootstrap installs them).
 set -eu
@@ -31,6 +32,7 @@ mkdir -p "$tree/bin" "$tree/3/i/vost-ecbbc26e/bin"
 target=$tree/3/i/vost-ecbbc26e/bin/vostc.exe
 $cc -O2 -static -o "$target" bench/windows/target.c
 cp "$work/build/vostc.exe" "$tree/bin/vostc.exe"
+cp "$work/build/vostc.exe" "$tree/bin/vostc-again.exe"
 win() { printf 'Z:%s' "$1" | tr / '\\'; }
 # The stub starts the path vostc.exe prints with ----where.
 wtarget=$(win "$tree/3")/i/vost-ecbbc26e/bin/vostc.exe
@@ -43,7 +45,8 @@ stripped=$work/vostc-stripped.exe
 x86_64-w64-mingw32-strip -o "$stripped" "$tree/bin/vostc.exe"
 size=$(stat -c %s "$stripped")
 "$wine" "$work/launch_bench.exe" "$rounds" "$(win "$target")" \
-  "$(win "$tree/bin/vostc.exe")" "$(win "$work/stub.exe")" </dev/null >"$work/table"
+  "$(win "$tree/bin/vostc.exe")" "$(win "$work/stub.exe")" \
+  "$(win "$tree/bin/vostc-again.exe")" </dev/null >"$work/table"
 cat "$work/table"
 echo "  stripped vostc.exe: $size bytes, of which its manifest region 16384;" \
      "without it $((size - 16384)) bytes (target <= 65536: $([ $((size - 16384)) -le 65536 ] && echo met || echo NOT MET))"
