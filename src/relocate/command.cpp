@@ -106,7 +106,8 @@ std::string show(const std::string& launcher) {
   const region::Region region = toolkit::launcher_region(file.bytes(), file.name());
   try {
     return manifest_text(region, map_slots(region),
-                         toolkit::is_pe(file.bytes()));
+                         toolkit::is_pe(file.bytes()) ? HostKind::Windows
+                                                      : HostKind::Posix);
   } catch (const ToolError& error) {
     throw about(launcher, error);
   }

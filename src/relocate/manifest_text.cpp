@@ -45,7 +45,7 @@ std::string describe_slot(const region::Region& region, const SlotRef& slot) {
 }
 
 std::string manifest_text(const region::Region& region, const SlotMap& slots,
-                          bool windows) {
+                          HostKind host) {
   std::string text;
   for (std::size_t i = 0; i < region.ops.size(); ++i) {
     const region::OwnedOperation& op = region.ops[i];
@@ -73,8 +73,8 @@ std::string manifest_text(const region::Region& region, const SlotMap& slots,
     case StoreState::kRecorded:
       return text + "# store: " + region.store + "\n";
     case StoreState::kPlaceholder:
-      return text + "# store: none; falls back on " +
-             (windows ? "..\\3" : "../3") + " beside the launcher\n";
+      return text + "# store: none; falls back on " + fallback_beside(host) +
+             " beside the launcher\n";
     case StoreState::kInPlace:
       break;
   }

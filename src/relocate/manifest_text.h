@@ -22,13 +22,12 @@ namespace vostc::relocate {
 
 // One row per operation, in order, every slot written as @STORE@, so that
 // vostc-make reads it as the same manifest; then one comment row with the
-// store: the one recorded, the fallback on ../3 (..\3 for a launcher that
-// runs on Windows, `windows`), or the text another installer wrote in
-// place (quoted). A last field's newlines go on with
-// '|' lines. Throws ToolError when another field holds a newline byte,
-// which no manifest row can.
+// store: the one recorded, the fallback beside the launcher as its system
+// (`host`) writes it, or the text another installer wrote in place
+// (quoted). A last field's newlines go on with '|' lines. Throws ToolError
+// when another field holds a newline byte, which no manifest row can.
 std::string manifest_text(const region::Region& region, const SlotMap& slots,
-                          bool windows = false);
+                          HostKind host = HostKind::Posix);
 
 // "op 2 (set PATH), template at byte 0": where a slot is, for reports.
 std::string describe_slot(const region::Region& region, const SlotRef& slot);

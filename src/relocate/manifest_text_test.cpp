@@ -68,13 +68,14 @@ TEST(ManifestText, ShowsEveryRowWithItsSlotsAsStore) {
     const char* what;
     region::Region region;
     std::string store_row;
-    bool windows = false;
+    HostKind host = HostKind::Posix;
   } cases[] = {
       {"placeholder", fixture::region_of(every_op(fixture::kPlaceholder)),
        "# store: none; falls back on ../3 beside the launcher\n"},
       {"placeholder, Windows",
        fixture::region_of(every_op(fixture::kPlaceholder)),
-       "# store: none; falls back on ..\\3 beside the launcher\n", true},
+       "# store: none; falls back on ..\\3 beside the launcher\n",
+       HostKind::Windows},
       {"recorded", fixture::region_of(every_op(store), store),
        "# store: " + store + "\n"},
       {"written in place", fixture::region_of(every_op(padded)),
@@ -83,7 +84,7 @@ TEST(ManifestText, ShowsEveryRowWithItsSlotsAsStore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(manifest_text(c.region, map_slots(c.region), c.windows),
+    EXPECT_EQ(manifest_text(c.region, map_slots(c.region), c.host),
               kRows + c.store_row);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "env/fallback_rewriter.h"
 #include "relocate/quoted_bytes.h"
 #include "toolkit/tool_error.h"
 
@@ -16,6 +17,13 @@ ToolError damaged(const std::string& why) {
 }
 
 }  // namespace
+
+std::string fallback_beside(HostKind host) {
+  std::string beside(parentDirWord.data(), parentDirWord.size());
+  beside += dir_sep_char(host);
+  beside.append(storeDirName.data(), storeDirName.size());
+  return beside;
+}
 
 SlotMap map_slots(const region::Region& region) {
   // find_region checks the slots' places as well; a region built any

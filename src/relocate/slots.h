@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "paths/path_text.h"
 #include "region/codec.h"
 
 namespace vostc::relocate {
@@ -28,6 +29,11 @@ inline constexpr auto kPlaceholderBytes = [] {
 }();
 inline constexpr std::string_view kPlaceholder(kPlaceholderBytes.data(),
                                                kPlaceholderBytes.size());
+
+// Where a launcher that is not relocated finds its store, beside the
+// directory that holds it, as the launcher's system (`host`) writes it:
+// ../3, or ..\3 on Windows.
+std::string fallback_beside(HostKind host);
 
 enum class StoreState {
   kPlaceholder,  // every slot holds the 86 '_': the store is ../3 beside it

@@ -166,8 +166,7 @@ class Checker {
     if (on_fallback) {
       // A tree moved whole runs on its fallback by design: only a
       // fallback that is not there will fail.
-      const std::string beside =
-          text_of(parentDirWord) + dir_sep_char(host_) + text_of(storeDirName);
+      const std::string beside = fallback_beside(host_);
       if (is_directory(fallback_)) {
         note("not relocated; it falls back on the store " + shown(fallback_) +
              " (" + beside + " beside its own file), which exists");
